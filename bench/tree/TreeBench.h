@@ -59,6 +59,26 @@ inline CommandLine ParseCommandLine(int argc, char** argv) {
     return line;
 }
 
+// What the kernel accounts to the calling thread so far (/proc/thread-self/schedstat): the time
+// it ran and the time it was ready to run and waited for a processor, in seconds. Beside the wall
+// time, the rest is the time it slept (waiting on other threads, on a disk): where a thread that
+// carries a serial part of the work waits.
+struct ThreadTimes {
+    double running = 0;
+    double waitingForCpu = 0;
+};
+
+inline ThreadTimes ThisThreadTimes() {
+    ThreadTimes times;
+    if (std::FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+        unsigned long long running = 0, waiting = 0;
+        if (std::fscanf(stat, "%llu %llu", &running, &waiting) == 2)
+            times = {static_cast<double>(running) / 1e9, static_cast<double>(waiting) / 1e9};
+        std::fclose(stat);
+    }
+    return times;
+}
+
 // The workers column of a driver's table: the count asked for, or "auto" for the program's own.
 inline std::string WorkersShown(std::size_t workers) {
     return workers > 0 ? std::to_string(workers) : "auto";

@@ -8,6 +8,9 @@
 // The workers digest the files of the add and of the checks (default "all": as many as the program
 // chooses).
 // The changed files get their contents back after the second pass (their times stay changed).
+// The last two columns are the unchanged check's driving thread (the one that takes the findings
+// in order and tells the window): the time it ran and the time it was ready and waited for a
+// processor; the rest of its wall time it slept, waiting on the workers.
 
 #include "TreeBench.h"
 #include "filecontents/add/AddPrescan.h"
@@ -214,9 +217,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(registry);
     ::setenv("DARIRUDIZI_REGISTRY", registry.c_str(), 1);
 
-    std::printf("%-7s %7s %8s %10s %11s %11s %9s %8s %8s %8s %9s %8s %10s\n", "digest", "workers",
-                "files", "MB", "unchanged s", "1% chg s", "files/s", "MB/s", "changes", "peak MB",
-                "cpu s", "cont s", "cont chg s");
+    std::printf("%-7s %7s %8s %10s %11s %11s %9s %8s %8s %8s %9s %8s %10s %9s %9s\n", "digest",
+                "workers", "files", "MB", "unchanged s", "1% chg s", "files/s", "MB/s", "changes",
+                "peak MB", "cpu s", "cont s", "cont chg s", "drv cpu s", "drv runq s");
     for (const char digit : digits) {
         const Installation inst = MakeInstallation(work, key, digit);
         CountingPrompter prompter;
@@ -247,9 +250,11 @@ int main(int argc, char** argv) {
         filecontents::CheckEngine engine(env);
 
         const rusage u0 = OwnUsage();
+        const ThreadTimes driver0 = ThisThreadTimes();
         const auto t0 = std::chrono::steady_clock::now();
         const filecontents::CheckResult unchanged = engine.run(inst.database, added);
         const auto t1 = std::chrono::steady_clock::now();
+        const ThreadTimes driver1 = ThisThreadTimes();
         const rusage u1 = OwnUsage();
         const std::vector<ChangedFile> touched = ChangeOnePercent(crypto::DecryptDatabaseCopy(
             inst.database, key, crypto::CallFor(crypto::kDatabaseWorkDecryptFile, &prompter)));
@@ -266,13 +271,14 @@ int main(int argc, char** argv) {
         const double second = std::chrono::duration<double>(t3 - t2).count();
         const double mb = unchanged.totalSize / 1e6;
         std::printf("%-7s %7s %8lld %10.1f %11.3f %11.3f %9.0f %8.1f %8lld %8.1f %9.3f %8.3f "
-                    "%10.3f\n",
+                    "%10.3f %9.3f %10.3f\n",
                     AlgorithmName(digit), WorkersShown(line.workers).c_str(),
                     static_cast<long long>(unchanged.listed), mb, first, second,
                     static_cast<double>(unchanged.listed) / first, mb / first,
                     static_cast<long long>(changed.changed),
                     static_cast<double>(u1.ru_maxrss) / 1024, ProcessorSeconds(u0, u1),
-                    continuousUnchanged, continuousChanged);
+                    continuousUnchanged, continuousChanged, driver1.running - driver0.running,
+                    driver1.waitingForCpu - driver0.waitingForCpu);
         if (unchanged.end != filecontents::CheckResult::End::Completed || unchanged.changed != 0)
             std::fprintf(stderr, "unchanged check: %s\n", prompter.last.c_str());
         std::fflush(stdout);

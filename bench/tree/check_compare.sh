@@ -103,8 +103,8 @@ echo "Columns' commands:"
 echo "  1, N: $driver TREE WORK DIGIT --workers=1|all (unchanged s, 1% chg s)"
 peer_legend "$tree" $digests
 echo "  aide: aide --check --workers=$cpus -c CONF (Check = ALG over the tree)"
-goal_peer=0.8 sitting="quiet (BUSY unset; see the load column)"
-[ "${BUSY:-0}" -eq 0 ] || goal_peer=1.0 sitting="beside $BUSY busy processes"
+goal_peer=0.6 sitting="quiet (BUSY unset; see the load column)"
+[ "${BUSY:-0}" -eq 0 ] || goal_peer=0.8 sitting="beside $BUSY busy processes"
 echo "== goal, $sitting: the unchanged check's N/peer at most $goal_peer =="
 for alg in $digests; do
     echo "$alg: N/peer $(printf %.2f "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")")" \

@@ -13,6 +13,8 @@
 # room, dd writes the very bytes the add wrote, kept there (a disk may take zeros faster than
 # encrypted bytes), and the same add also runs with its store there, in memory, with no disk under
 # it at all: what the processors alone allow it. Without that room, dd writes as many zeros.
+# Beside busy processes (BUSY), the add with copies is held to openssl over the same files, the
+# pre-scan included (its figure after Proceed alone is printed beside it).
 #
 #   bench/tree/compare.sh [BUILD_DIR] [TREE]
 #
@@ -181,34 +183,43 @@ echo "(disk: the bytes the add stored, written and synced the faster of two ways
     "tree: $tree_bytes B;"
 echo " dd wrote $([ -n "$memory" ] && echo "the add's own bytes, kept in /dev/shm" || echo zeros);"
 echo " in memory: the add alone with its store in /dev/shm, no disk under it)"
-printf "%-7s %8s %8s %8s %11s %9s %9s %9s %9s %9s %11s\n" digest "N+N" "add" "disk" "disk B" \
-    "openssl" "disk/ossl" "add/disk" "in memory" "mem/disk" "load"
+echo " N+N: the pre-scan included, what the user waits for; add: after Proceed)"
+printf "%-7s %8s %8s %8s %11s %9s %9s %9s %9s %9s %9s %9s %11s\n" digest "N+N" "add" "disk" \
+    "disk B" "openssl" "N+N/ossl" "add/ossl" "disk/ossl" "add/disk" "in memory" "mem/disk" "load"
 for alg in $digests; do
     mem=- mem_ratio=-
     if [ -n "$memory" ]; then
         mem=$(printf %.3f "${alone[$alg,mem]}")
         mem_ratio=$(printf %.2f "$(ratio "${alone[$alg,mem]}" "${best[$alg,disk]}")")
     fi
-    printf "%-7s %8.3f %8.3f %8.3f %11s %9.3f %9.2f %9.2f %9s %9s %11s\n" "$alg" \
+    printf "%-7s %8.3f %8.3f %8.3f %11s %9.3f %9.2f %9.2f %9.2f %9.2f %9s %9s %11s\n" "$alg" \
         "${best[$alg,N+N]}" "${alone[$alg,N+N]}" "${best[$alg,disk]}" "${stored[$alg]}" \
-        "${best[$alg,ssl]}" "$(ratio "${best[$alg,disk]}" "${best[$alg,ssl]}")" \
+        "${best[$alg,ssl]}" "$(ratio "${best[$alg,N+N]}" "${best[$alg,ssl]}")" \
+        "$(ratio "${alone[$alg,N+N]}" "${best[$alg,ssl]}")" \
+        "$(ratio "${best[$alg,disk]}" "${best[$alg,ssl]}")" \
         "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")" "$mem" "$mem_ratio" \
         "$(load_range "$alg")"
 done
 echo
+# Beside busy programs the add with copies is held to the peer that does comparable work over the
+# same files beside the same programs, openssl: its ratio to the disk there only tells the share
+# of the processors left to it.
 if [ "${BUSY:-0}" -gt 0 ]; then
-    goal_peer=1.0 goal_disk=1.1 sitting="beside $BUSY busy processes"
+    goal_peer=1.0 goal_copies=1.0 sitting="beside $BUSY busy processes"
 else
-    goal_peer=0.8 goal_disk=- sitting="quiet (BUSY unset; see the load column)"
+    goal_peer=0.8 goal_copies=- sitting="quiet (BUSY unset; see the load column)"
 fi
 echo "== goals, $sitting: N/peer at most $goal_peer (the pre-scan included)" \
-    "$([ "$goal_disk" = - ] || echo "; the add with copies at most $goal_disk of the disk") =="
+    "$([ "$goal_copies" = - ] ||
+        echo "; the add with copies (N+N, the pre-scan included) at most $goal_copies of openssl") =="
 for alg in $digests; do
     line="$alg: N/peer $(printf %.2f "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")")"
     line+=" $(verdict "$(ratio "${best[$alg,N]}" "${best[$alg,peer]}")" "$goal_peer")"
-    if [ "$goal_disk" != - ]; then
-        line+="; add/disk $(printf %.2f "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")")"
-        line+=" $(verdict "$(ratio "${alone[$alg,N+N]}" "${best[$alg,disk]}")" "$goal_disk")"
+    if [ "$goal_copies" != - ]; then
+        line+="; N+N/openssl $(printf %.2f "$(ratio "${best[$alg,N+N]}" "${best[$alg,ssl]}")")"
+        line+=" $(verdict "$(ratio "${best[$alg,N+N]}" "${best[$alg,ssl]}")" "$goal_copies")"
+        line+=" (after Proceed alone:"
+        line+=" $(printf %.2f "$(ratio "${alone[$alg,N+N]}" "${best[$alg,ssl]}")"))"
     fi
     echo "$line (load $(load_range "$alg"))"
 done

@@ -231,8 +231,13 @@ echo
 
 echo
 printf '%-38s %8s %8s  %s\n' ratio value goal verdict
-goal "creation / the peers' sum" "$(ratio "${best[create]}" "${best[peers]}")" "<0.5"
-goal "unchanged check / the peers' sum" "$(ratio "${best[check]}" "${best[peers]}")" "<0.5"
+# The verdicts are on what the user waits for: the creation from OK in the choices, the pre-scan
+# included, and the check. Beside busy processes the check is held to 0.45 of the peers' sum.
+check_goal="<0.5"
+[ "${BUSY:-0}" -eq 0 ] || check_goal="<0.45"
+goal "creation with pre-scan / peers' sum" "$(ratio "${best[waited]}" "${best[peers]}")" \
+    "<0.5"
+goal "unchanged check / the peers' sum" "$(ratio "${best[check]}" "${best[peers]}")" "$check_goal"
 goal "pre-scan / find -printf %s" "$(ratio "${best[prescan]}" "${best[size]}")" "<1.5"
 if [ -n "${best[init]:-}" ]; then
     goal "aide --init / creation" "$(ratio "${best[init]}" "${best[create]}")" ">10"

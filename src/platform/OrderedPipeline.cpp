@@ -98,11 +98,12 @@ std::size_t DigestWorkerCount() {
     }
 }
 
-OrderedPipelineCore::OrderedPipelineCore(PipelineLimits limits)
+OrderedPipelineCore::OrderedPipelineCore(PipelineLimits limits, bool pulls)
     : workerCount_(ChosenWorkerCount(limits.workers)),
       slotCount_(ChosenSlotCount(limits.maxInFlight, workerCount_)),
-      workersBehind_(limits.workersBehind),
-      finished_(std::make_unique<std::atomic<bool>[]>(slotCount_)) {}
+      workersBehind_(limits.workersBehind), pulls_(pulls),
+      finished_(std::make_unique<std::atomic<bool>[]>(slotCount_)),
+      window_(limits.firstWindow > 0 ? std::min(limits.firstWindow, slotCount_) : slotCount_) {}
 
 OrderedPipelineCore::~OrderedPipelineCore() {
     stopAndJoin();
@@ -114,7 +115,10 @@ void OrderedPipelineCore::startWorkers() {
         threads_.emplace_back([this] {
             if (workersBehind_ > 0)
                 LowerThisThreadsPriority(workersBehind_);
-            workerLoop();
+            if (pulls_)
+                pullingWorkerLoop();
+            else
+                workerLoop();
         });
 }
 
@@ -156,6 +160,35 @@ void OrderedPipelineCore::stop() {
     workAvailable_.notify_all();
     slotFinished_.notify_all();
     roomFreed_.notify_all();
+}
+
+void OrderedPipelineCore::settled(std::size_t jobs) {
+    if (jobs == 0)
+        return;
+    bool wakeWorker = false;
+    {
+        const std::lock_guard lock(mutex_);
+        settled_ += jobs;
+        window_ = std::min(window_ + jobs, slotCount_);
+        // A worker that waits for room is woken once a quarter of the window is free, not at
+        // each job: it then takes up a run of jobs, and the committer pays for few wakes.
+        wakeWorker = window_ - (fed_ - settled_) >= std::max<std::size_t>(1, window_ / 4);
+    }
+    if (wakeWorker)
+        roomFreed_.notify_one();
+}
+
+bool OrderedPipelineCore::waitFed(std::chrono::milliseconds wait) {
+    const auto known = [this] { return stop_.load() || closed_ || taken_ < fed_; };
+    std::unique_lock lock(mutex_);
+    if (!known()) {
+        lock.unlock();
+        WatchFor([this] { return stop_.load() || taken_.load() < fed_.load(); },
+                 std::min<std::chrono::microseconds>(wait, kWatchBeforeSleep));
+        lock.lock();
+        slotFinished_.wait_for(lock, wait, known);
+    }
+    return !stop_.load() && taken_ < fed_;
 }
 
 std::optional<std::size_t> OrderedPipelineCore::reserveSlot() {
@@ -257,6 +290,61 @@ void OrderedPipelineCore::workerLoop() {
         // taken with it, so waking the committer for it would only put it back to sleep.
         if (slot == taken_ % slotCount_)
             slotFinished_.notify_one();
+    }
+}
+
+void OrderedPipelineCore::pullingWorkerLoop() {
+    const auto room = [this] { return stop_.load() || closed_ || fed_ - settled_ < window_; };
+    for (;;) {
+        // The turn to take up a job comes round often and is soon over: a worker watches for it
+        // before it sleeps, as a sleeper must be woken and, beside busy programs, then waits for
+        // a processor while every worker after it waits for the turn.
+        std::unique_lock claiming(claiming_, std::defer_lock);
+        if (!WatchFor([&claiming] { return claiming.try_lock(); }, kWatchBeforeSleep))
+            claiming.lock();
+        if (fed_.load() - settled_.load() >= window_.load()) {
+            WatchFor(
+                [this] { return stop_.load() || fed_.load() - settled_.load() < window_.load(); },
+                kWatchBeforeSleep);
+            std::unique_lock lock(mutex_);
+            roomFreed_.wait(lock, room);
+        }
+        // Only the worker that holds the turn moves fed_ and, until a stop, closed_.
+        if (stop_.load() || closed_)
+            return;
+        const std::size_t sequence = fed_.load();
+        const std::size_t slot = sequence % slotCount_;
+        const Claim claim = claimSlot(slot, sequence);
+        bool oldest = false;
+        {
+            const std::lock_guard lock(mutex_);
+            if (claim != Claim::Ended) {
+                ++fed_;
+                ++started_;
+                oldest = sequence == taken_;
+            }
+            if (claim != Claim::Job) {
+                closed_ = true;
+                finished_[slot] = claim == Claim::Failed;
+            }
+        }
+        if (claim != Claim::Job) {
+            slotFinished_.notify_all();
+            return;
+        }
+        claiming.unlock();
+        // The committer may be waiting to learn what comes next.
+        if (oldest)
+            slotFinished_.notify_one();
+        runSlot(slot, stop_);
+        finished_[slot].store(true);
+        // Only the committer waits, and only for the oldest job. It looks at the slot under the
+        // lock before it sleeps: taking the lock here, after the slot is marked, means it either
+        // saw the mark or is asleep by the time of the wake.
+        if (slot == taken_.load() % slotCount_) {
+            { const std::lock_guard lock(mutex_); }
+            slotFinished_.notify_one();
+        }
     }
 }
 

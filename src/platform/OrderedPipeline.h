@@ -40,6 +40,9 @@ struct PipelineLimits {
     // go on to threads that write them to a disk behind it gives those threads the processors
     // first, so that the disk never waits for them behind the workers; 0: the same priority.
     int workersBehind = 0;
+    // A pool that takes its own jobs: how many it may have out at first (0: maxInFlight); it
+    // widens as the committer settles them (OrderedPipelineCore::settled), up to maxInFlight.
+    std::size_t firstWindow = 0;
 };
 
 // Set once a pipeline is stopped. Work that runs long (a digest over a large file) reads it at
@@ -63,13 +66,28 @@ public:
     bool done() const;
     // No more jobs will be fed.
     void close();
+    // Jobs fed so far, or taken up from the source by the workers.
+    std::size_t fed() const { return fed_.load(); }
+    // A pool that takes its own jobs counts a job as out until the committer says it is done
+    // with it (settled): so the workers go no further ahead of what the committer does with a
+    // result (shows a change and waits for an answer) than before it took it. Each job settled
+    // lets one more out and, up to maxInFlight, widens the window by one: a committer that drops
+    // what was done ahead when it must start again keeps the loss small by starting narrow
+    // (PipelineLimits::firstWindow), and the pool gets further ahead as it goes on.
+    void settled(std::size_t jobs);
+    // On the committer's thread: waits at most `wait` until the oldest job not taken back has
+    // been fed (by a pool that takes its own jobs: taken up from the source); false when it has
+    // not, or when done().
+    bool waitFed(std::chrono::milliseconds wait);
     // Workers give up at their next block, jobs not yet started are dropped, and take() gives
     // nothing more. Idempotent; a pipeline that is destroyed stops first.
     void stop();
     bool stopped() const { return stop_.load(); }
 
 protected:
-    explicit OrderedPipelineCore(PipelineLimits limits);
+    // pulls: the workers take their jobs from the derived class's source (claimSlot), one at a
+    // time, instead of being fed them.
+    explicit OrderedPipelineCore(PipelineLimits limits, bool pulls = false);
     ~OrderedPipelineCore();
 
     // Starting and joining are the derived class's, so that no worker runs a slot of a half-built
@@ -94,14 +112,26 @@ protected:
     void releaseOldest(std::size_t count);
 
     virtual void runSlot(std::size_t slot, const StopFlag& stop) noexcept = 0;
+    // A pool that takes its own jobs: the job of this sequence number written into the slot,
+    // the source ended, or the source failed (its error written into the slot, to be rethrown
+    // at its place). Called by one worker at a time, in increasing sequence numbers.
+    enum class Claim { Job, Ended, Failed };
+    virtual Claim claimSlot(std::size_t /*slot*/, std::size_t /*sequence*/) noexcept {
+        return Claim::Ended;
+    }
 
 private:
     void workerLoop();
+    void pullingWorkerLoop();
 
     const std::size_t workerCount_;
     const std::size_t slotCount_;
     const int workersBehind_;
+    const bool pulls_;
     mutable std::mutex mutex_;
+    // Held by the worker that takes up the next job from the source, while it waits for room
+    // and while the source gives it the job: the source runs on one thread at a time, in order.
+    std::mutex claiming_;
     std::condition_variable workAvailable_; // workers wait for a fed job
     std::condition_variable slotFinished_;  // the committer waits for the oldest result
     std::condition_variable roomFreed_;     // a feeder waits for room
@@ -112,6 +142,9 @@ private:
     std::atomic<std::size_t> fed_{0}; // sequence numbers: fed, handed to a worker, taken
     std::atomic<std::size_t> started_{0};
     std::atomic<std::size_t> taken_{0};
+    // A pool that takes its own jobs: how many may be out, and how many the committer settled.
+    std::atomic<std::size_t> window_;
+    std::atomic<std::size_t> settled_{0};
     // Workers watching for a job: while any is, a feed need not wake a sleeping one. Raised
     // without the lock, lowered under it before the worker sleeps.
     std::atomic<int> watching_{0};
@@ -122,6 +155,14 @@ private:
 
 // A pool of workers that runs `work` on each job while one committer takes the results back in
 // exactly the order the jobs were fed, whatever order the workers finish in.
+//
+// Made with a source, the pool takes its jobs itself: a worker with nothing to do asks the source
+// for the next job (one worker at a time, in order, with the job's sequence number) whenever fewer
+// than maxInFlight are out, and the source's nothing ends the jobs (as close() does). The
+// committer then only takes results back: it never feeds, and wakes a worker only when the
+// workers have run a whole ring ahead of it. Where the committer's thread is the one that the
+// rest waits on (beside busy programs, it gets one share of the processors among all that run),
+// the reading and cutting of jobs is the workers', spread over them.
 //
 //   feed()  from one thread: the committer's own (check full() first and take a result when it
 //           is) or a feeding thread (feed() then waits for room); close() after the last job.
@@ -138,8 +179,18 @@ template <class Job, class Result> class OrderedPipeline : public OrderedPipelin
 public:
     using Work = std::function<Result(Job&, const StopFlag&)>;
 
+    // The next job from the source; nothing when there are no more. Its sequence number counts
+    // the jobs given from 0.
+    using Source = std::function<std::optional<Job>(std::size_t sequence)>;
+
     explicit OrderedPipeline(Work work, PipelineLimits limits = {})
         : OrderedPipelineCore(limits), work_(std::move(work)), slots_(maxInFlight()) {
+        startWorkers();
+    }
+    // A pool that takes its jobs from source itself; feed() and close() are not for it.
+    OrderedPipeline(Source source, Work work, PipelineLimits limits = {})
+        : OrderedPipelineCore(limits, true), work_(std::move(work)), source_(std::move(source)),
+          slots_(maxInFlight()) {
         startWorkers();
     }
     ~OrderedPipeline() { stopAndJoin(); }
@@ -213,7 +264,22 @@ private:
         slot.job.reset();
     }
 
+    Claim claimSlot(std::size_t index, std::size_t sequence) noexcept override {
+        Slot& slot = slots_[index];
+        try {
+            std::optional<Job> job = source_(sequence);
+            if (!job)
+                return Claim::Ended;
+            slot.job.emplace(std::move(*job));
+            return Claim::Job;
+        } catch (...) {
+            slot.error = std::current_exception();
+            return Claim::Failed;
+        }
+    }
+
     const Work work_;
+    const Source source_;
     std::vector<Slot> slots_;
 };
 

@@ -335,3 +335,70 @@ TEST(OrderedPipeline, WorkersPutBehindRunBelowTheFeedingThreadsPriority) {
         }
     }).join();
 }
+
+// A pool that takes its jobs from a source: the source runs on one thread at a time with the
+// sequence numbers in order, the results come back in that order, and the workers take up no job
+// further ahead of what the committer has settled than the window allows, which widens by one
+// with each job settled.
+TEST(OrderedPipeline, APoolThatTakesItsOwnJobsKeepsOrderAndStaysWithinWhatWasSettled) {
+    constexpr std::size_t kFirstWindow = 3, kMost = 8;
+    std::atomic<bool> inSource{false};
+    std::atomic<std::size_t> settled{0};
+    std::atomic<int> overlapping{0}, outOfOrder{0}, tooFarAhead{0};
+    std::size_t expected = 0;
+    OrderedPipeline<int, int> pipeline(
+        [&](std::size_t sequence) -> std::optional<int> {
+            if (inSource.exchange(true))
+                ++overlapping;
+            if (sequence != expected++)
+                ++outOfOrder;
+            const std::size_t done = settled.load();
+            if (sequence >= done + std::min(kFirstWindow + done, kMost))
+                ++tooFarAhead;
+            inSource = false;
+            return sequence < 200 ? std::optional<int>(static_cast<int>(sequence)) : std::nullopt;
+        },
+        SlowSquare, {.workers = 6, .maxInFlight = kMost, .firstWindow = kFirstWindow});
+    std::vector<int> taken;
+    while (!pipeline.done()) {
+        const std::size_t before = taken.size();
+        pipeline.takeBatch(10ms, kMost, taken);
+        // A slow committer, settling each result only after working on it.
+        for (std::size_t i = before; i < taken.size(); ++i) {
+            std::this_thread::sleep_for(50us);
+            ++settled;
+            pipeline.settled(1);
+        }
+    }
+    ASSERT_EQ(taken.size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(taken[i], i * i);
+    EXPECT_EQ(overlapping.load(), 0);
+    EXPECT_EQ(outOfOrder.load(), 0);
+    EXPECT_EQ(tooFarAhead.load(), 0);
+}
+
+// A source that fails ends the jobs there: the results before it come back, then its error, at
+// its place, and nothing after it.
+TEST(OrderedPipeline, ASourceThatFailsIsRethrownAtItsPlace) {
+    OrderedPipeline<int, int> pipeline(
+        [](std::size_t sequence) -> std::optional<int> {
+            if (sequence == 5)
+                throw std::runtime_error("the list could not be read");
+            return static_cast<int>(sequence);
+        },
+        SlowSquare, {.workers = 4, .maxInFlight = 8});
+    std::vector<int> taken;
+    std::vector<std::string> errors;
+    while (!pipeline.done()) {
+        try {
+            const std::size_t before = taken.size();
+            pipeline.takeBatch(10ms, 8, taken);
+            pipeline.settled(taken.size() - before);
+        } catch (const std::runtime_error& e) {
+            errors.push_back(e.what() + (" after " + std::to_string(taken.size())));
+        }
+    }
+    EXPECT_EQ(taken, (std::vector<int>{0, 1, 4, 9, 16}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"the list could not be read after 5"}));
+}

@@ -12,20 +12,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <iterator>
 #include <memory>
+#include <sys/resource.h>
 
 namespace filecontents {
 
 namespace {
 
 // The text of the recorded digest: exactly the algorithm's length after the path's separator.
-std::string RecordedDigest(std::string_view line, size_t length) {
+std::string_view RecordedDigest(std::string_view line, size_t length) {
     const size_t separator = line.find(platform::kFieldSeparator);
     if (separator == std::string_view::npos)
         return {};
-    return std::string(line.substr(separator + 1, length));
+    return line.substr(separator + 1, length);
 }
 
 double RecordedSize(std::string_view line) {
@@ -68,6 +67,7 @@ struct FileContentsChecker::Finding {
     // The descriptor that was digested, held while the change is settled, so a renewed backup
     // copy is made of the very version the new entry records.
     std::optional<platform::OpenedFile> file;
+    uint64_t end = 0; // where the entry after this one starts in the plain copy
 };
 
 // A run of consecutive entries handed to one worker: enough small files that handing them over
@@ -76,6 +76,7 @@ struct FileContentsChecker::Finding {
 // its first entry (the one the committer waits on), which the committer passes on.
 struct FileContentsChecker::DigestJob {
     std::vector<std::string> lines;
+    std::vector<uint64_t> ends; // where the entry after each line starts
     std::atomic<uint64_t>* bytesRead = nullptr;
     // A large file alone, digested from the start: its place among them.
     std::optional<std::size_t> early = std::nullopt;
@@ -83,18 +84,34 @@ struct FileContentsChecker::DigestJob {
 
 namespace {
 
-// At most this many entries are digested ahead of the one in hand (each changed one keeps its
-// descriptor open until it is settled), in two jobs per worker so none waits for the committer.
-constexpr size_t kMostEntriesAhead = 256;
-// A job holds at most this many recorded bytes, so the file in hand is shown while it is read.
+// A job holds at most this many entries, and at most this many recorded bytes, so the file in
+// hand is shown while it is read.
+constexpr size_t kEntriesPerJob = 16;
 constexpr double kBytesPerJob = 256 * 1024;
 
-platform::PipelineLimits LimitsFor(std::size_t workers) {
-    return {.workers = workers, .maxInFlight = 2 * workers};
+// At most this many entries are digested ahead of the one in hand. Beside busy programs a worker
+// is held off the processors for a whole round of the threads that run, while the others go on
+// ahead until this many wait for its job, so it takes many to keep them going; but each changed
+// entry keeps its descriptor open until it is settled, so never more than half the descriptors
+// the process may hold beside its own files.
+size_t MostEntriesAhead() {
+    constexpr size_t kMost = 2048;
+    constexpr rlim_t kKeptForTheRest = 128; // the program's own files, the store, the windows
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMost;
+    const rlim_t room =
+        limit.rlim_cur > 2 * kKeptForTheRest ? (limit.rlim_cur - kKeptForTheRest) / 2 : 16;
+    return std::clamp<size_t>(static_cast<size_t>(room), 16, kMost);
 }
 
-size_t EntriesPerJob(std::size_t jobsInFlight) {
-    return std::clamp<size_t>(kMostEntriesAhead / jobsInFlight, 1, 16);
+// Jobs out at once: at least two per worker, so none waits for the committer, and at first no
+// more, as all that was done ahead is dropped when the check starts again after an update. Each
+// job settled lets one more out and one more in time, up to the most.
+platform::PipelineLimits LimitsFor(std::size_t workers) {
+    return {.workers = workers,
+            .maxInFlight = std::max(2 * workers, MostEntriesAhead() / kEntriesPerJob),
+            .firstWindow = 2 * workers};
 }
 
 } // namespace
@@ -102,6 +119,12 @@ size_t EntriesPerJob(std::size_t jobsInFlight) {
 // The entries from a given offset of the plain copy on, read in order and digested at most a
 // bounded distance ahead of the entry in hand: by the pool, taken back in their order, or with one
 // worker by the committer itself when the entry is taken, so it never waits on a pool.
+//
+// The pool's workers read the entries themselves: the one whose turn it is cuts the next job from
+// the plain copy, the rest digest theirs, and each parses its own entries. The committer only
+// takes the findings back in order, a run of finished jobs at a time, and tells the observer:
+// beside busy programs its thread gets one share of the processors among all that run, so what
+// it alone does must be little, and it must seldom sleep and be woken.
 class FileContentsChecker::Lookahead {
 public:
     Lookahead(const FileContentsChecker& checker, std::size_t workers)
@@ -116,34 +139,39 @@ public:
         const crypto::PlainCopy& entries = checker_.store_.stored.plainCopy();
         reader_.emplace(entries.fd(), entries.name(), offset);
         peeked_ = atEnd_ = false;
+        inHand_.reset();
         if (workers_ < 2)
             return;
         if (fromTheStart)
             startLargeFirst();
+        // Ready before the pool, whose workers start cutting jobs at once.
+        const platform::PipelineLimits limits = LimitsFor(workers_);
+        slots_ = limits.maxInFlight;
+        bytesRead_ = std::make_unique<std::atomic<uint64_t>[]>(slots_);
+        firstPaths_.assign(slots_, std::nullopt);
+        takenJobs_ = 0;
         pipeline_ = std::make_unique<Pipeline>(
+            [this](std::size_t sequence) { return nextJob(sequence); },
             [this](DigestJob& job, const platform::StopFlag& stopping) {
                 if (job.early)
                     if (std::optional<Finding> made = early_->claim(*job.early, stopping)) {
                         job.bytesRead->store(made->change.now.bytesDigested);
+                        made->end = job.ends.front();
                         std::vector<Finding> findings;
                         findings.push_back(std::move(*made));
                         return findings;
                     }
                 return checker_.digestJob(job, stopping);
             },
-            LimitsFor(workers_));
-        slots_ = pipeline_->maxInFlight();
-        entriesPerJob_ = EntriesPerJob(slots_);
-        bytesRead_ = std::make_unique<std::atomic<uint64_t>[]>(slots_);
-        fed_ = taken_ = 0;
+            limits);
     }
 
     // Workers give up at their next block; nothing they were digesting is taken back.
     void stop() {
         pipeline_.reset();
         early_.reset(); // after the workers that ask it
-        ready_.clear();
-        pending_.clear();
+        jobs_.clear();
+        job_ = entry_ = 0;
     }
 
     // What the large files digested first gave is dropped: they are digested in their turn.
@@ -154,18 +182,39 @@ public:
 
     // The path of the entry in hand: the first one not yet taken; none after the last.
     const std::string* nextPath() {
-        feed();
-        return pending_.empty() ? nullptr : &pending_.front().path;
+        if (!pipeline_) {
+            if (!inHand_ && peek())
+                inHand_ =
+                    InHand{filecontents::EntryLinePath(peekedLine_), consume(), reader_->offset()};
+            return inHand_ ? &inHand_->path : nullptr;
+        }
+        for (;;) {
+            if (const Finding* next = current())
+                return &next->change.path;
+            if (takeFinished(std::chrono::milliseconds(0)))
+                continue;
+            // Not digested yet: its path as the worker that took its job up gave it.
+            if (pipeline_->waitFed(ui::kPumpInterval)) {
+                if (const std::optional<std::string>& first = firstPaths_[takenJobs_ % slots_])
+                    return &*first;
+                continue; // the entries could not be read there: taking the job throws why
+            }
+            if (pipeline_->done())
+                return nullptr;
+        }
     }
 
-    // The finding of the entry in hand. While it is digested the observer hears the bytes read so
-    // far and is asked whether to stop, at least once per entry and otherwise at every block or
-    // pump interval; nullopt when it says stop.
-    std::optional<Finding> take(FileContentsObserver& observer) {
-        std::optional<Finding> finding = pipeline_ ? takeDigested(observer) : digestHere(observer);
+    // The finding of the entry in hand, held until the next entry is asked for. While it is
+    // digested the observer hears the bytes read so far and is asked whether to stop, at least
+    // once per entry and otherwise at every block or pump interval; none when it says stop.
+    Finding* take(FileContentsObserver& observer) {
+        Finding* finding = pipeline_ ? takeDigested(observer) : digestHere(observer);
         if (finding) {
-            offsetAfterTaken_ = pending_.front().end;
-            pending_.pop_front();
+            offsetAfterTaken_ = finding->end;
+            if (pipeline_)
+                ++entry_;
+            else
+                inHand_.reset();
         }
         return finding;
     }
@@ -176,9 +225,10 @@ public:
 private:
     using Pipeline = platform::OrderedPipeline<DigestJob, std::vector<Finding>>;
 
-    // An entry read and not yet taken: its path and where the entry after it starts.
-    struct Pending {
+    // With one worker: the entry read and not yet taken.
+    struct InHand {
         std::string path;
+        std::string line;
         uint64_t end = 0;
     };
 
@@ -208,75 +258,87 @@ private:
         reported = read;
     }
 
-    std::optional<Finding> takeDigested(FileContentsObserver& observer) {
-        uint64_t reported = 0;
-        while (ready_.empty()) {
-            feed();
-            std::optional<std::vector<Finding>> findings = pipeline_->take(ui::kPumpInterval);
-            if (findings) {
-                ++taken_;
-                std::move(findings->begin(), findings->end(), std::back_inserter(ready_));
-                break;
-            }
-            reportRead(observer, bytesRead_[taken_ % slots_].load(), reported);
-            if (observer.cancelRequested())
-                return std::nullopt;
+    // The finding of the entry in hand among the jobs taken back; none when they are used up.
+    // Each job settled lets one more out, so the workers go no further ahead of a change shown
+    // than before it was found.
+    Finding* current() {
+        std::size_t settled = 0;
+        while (job_ < jobs_.size() && entry_ == jobs_[job_].size()) {
+            ++job_;
+            entry_ = 0;
+            ++settled;
         }
-        Finding finding = std::move(ready_.front());
-        ready_.pop_front();
-        reportRead(observer, finding.change.now.bytesDigested, reported);
-        if (observer.cancelRequested())
-            return std::nullopt;
-        return finding;
+        pipeline_->settled(settled);
+        return job_ < jobs_.size() ? &jobs_[job_][entry_] : nullptr;
     }
 
-    std::optional<Finding> digestHere(FileContentsObserver& observer) {
+    // Takes back every job finished in a row from the oldest, waiting at most `wait` for it, in
+    // place of those used up; true when it brought an entry.
+    bool takeFinished(std::chrono::milliseconds wait) {
+        jobs_.clear();
+        job_ = entry_ = 0;
+        takenJobs_ += pipeline_->takeBatch(wait, slots_, jobs_);
+        return current() != nullptr;
+    }
+
+    Finding* takeDigested(FileContentsObserver& observer) {
         uint64_t reported = 0;
-        Finding finding = checker_.digestEntry(inHand_, [&](uint64_t bytesDigested) {
+        while (!current()) {
+            if (takeFinished(ui::kPumpInterval))
+                break;
+            reportRead(observer, bytesRead_[takenJobs_ % slots_].load(), reported);
+            if (observer.cancelRequested())
+                return nullptr;
+        }
+        Finding& finding = *current();
+        reportRead(observer, finding.change.now.bytesDigested, reported);
+        if (observer.cancelRequested())
+            return nullptr;
+        return &finding;
+    }
+
+    Finding* digestHere(FileContentsObserver& observer) {
+        uint64_t reported = 0;
+        here_ = checker_.digestEntry(inHand_->line, [&](uint64_t bytesDigested) {
             reportRead(observer, bytesDigested, reported);
             return !observer.cancelRequested();
         });
-        if (finding.change.now.cancelled)
-            return std::nullopt;
-        reportRead(observer, finding.change.now.bytesDigested, reported);
+        here_->end = inHand_->end;
+        if (here_->change.now.cancelled)
+            return nullptr;
+        reportRead(observer, here_->change.now.bytesDigested, reported);
         if (observer.cancelRequested())
-            return std::nullopt;
-        return finding;
+            return nullptr;
+        return &*here_;
     }
 
-    // Keeps the look-ahead full: the pool's jobs, or with one worker the entry in hand. Feeding
-    // happens only here, on the committer's thread, so a counter is reused only once the job that
-    // had it was taken back.
-    void feed() {
-        if (!pipeline_) {
-            if (pending_.empty() && peek())
-                inHand_ = consume();
-            return;
-        }
-        while (peek() && !pipeline_->full()) {
-            std::atomic<uint64_t>& counter = bytesRead_[fed_++ % slots_];
-            counter.store(0);
-            const uint64_t start = peekedStart_;
-            DigestJob job{nextRun(), &counter};
-            if (early_ && job.lines.size() == 1)
-                job.early = early_->jobAt(start);
-            pipeline_->feed(std::move(job));
-        }
-    }
-
-    // The lines of the next job: a few entries and at most kBytesPerJob recorded bytes, or one
-    // larger file alone.
-    std::vector<std::string> nextRun() {
-        std::vector<std::string> run;
+    // The source of the pool's jobs, run by the worker whose turn it is: the lines of the next
+    // job, a few entries and at most kBytesPerJob recorded bytes or one larger file alone, with
+    // the counter and the first path the committer reads while it waits for the job.
+    std::optional<DigestJob> nextJob(std::size_t sequence) {
+        const std::size_t at = sequence % slots_;
+        firstPaths_[at].reset();
+        DigestJob job;
+        uint64_t start = 0;
         double bytes = 0;
-        while (run.size() < entriesPerJob_ && peek()) {
+        while (job.lines.size() < kEntriesPerJob && peek()) {
             const double size = RecordedSize(peekedLine_);
-            if (!run.empty() && bytes + size > kBytesPerJob)
+            if (!job.lines.empty() && bytes + size > kBytesPerJob)
                 break;
-            run.push_back(consume());
+            if (job.lines.empty())
+                start = peekedStart_;
+            job.ends.push_back(reader_->offset());
+            job.lines.push_back(consume());
             bytes += size;
         }
-        return run;
+        if (job.lines.empty())
+            return std::nullopt;
+        bytesRead_[at].store(0);
+        job.bytesRead = &bytesRead_[at];
+        if (early_ && job.lines.size() == 1)
+            job.early = early_->jobAt(start);
+        firstPaths_[at] = filecontents::EntryLinePath(job.lines.front());
+        return job;
     }
 
     // Whether another entry follows; it is read ahead by one, so a job can end before it.
@@ -289,34 +351,38 @@ private:
         return peeked_;
     }
 
-    // The entry read ahead, now fed.
+    // The line read ahead, now taken; where the entry after it starts.
     std::string consume() {
-        pending_.push_back({filecontents::EntryLinePath(peekedLine_), reader_->offset()});
         peeked_ = false;
         return std::move(peekedLine_);
     }
 
     const FileContentsChecker& checker_;
     const std::size_t workers_;
+    // Read by the committer with one worker, else by the worker whose turn it is.
     std::optional<platform::LineReader> reader_;
     std::string peekedLine_;
     uint64_t peekedStart_ = 0; // where the line read ahead starts
     bool peeked_ = false;
     bool atEnd_ = false;
-    std::deque<Pending> pending_; // read and fed, in order, not yet taken
     uint64_t offsetAfterTaken_ = 0;
-    std::string inHand_; // with one worker: the line of the entry in hand
+    std::optional<InHand> inHand_;
+    std::optional<Finding> here_; // with one worker: the finding of the entry in hand
     bool started_ = false;
     // The large files digested first, from the start of the check, and their entries.
     std::vector<const LargeEntry*> large_;
     std::unique_ptr<platform::EarlyJobs<Finding>> early_;
-    std::unique_ptr<Pipeline> pipeline_;
+    // Per place in the ring of jobs out: the bytes read of the job's first entry and its path.
     std::size_t slots_ = 0;
-    size_t entriesPerJob_ = 1;
     std::unique_ptr<std::atomic<uint64_t>[]> bytesRead_;
-    std::deque<Finding> ready_; // taken back, not yet handed to the committer
-    size_t fed_ = 0;            // jobs fed since the last restart
-    size_t taken_ = 0;          // and taken back
+    std::vector<std::optional<std::string>> firstPaths_;
+    std::unique_ptr<Pipeline> pipeline_;
+    // Taken back, the entry in hand at jobs_[job_][entry_]; the jobs taken back since the
+    // last restart.
+    std::vector<std::vector<Finding>> jobs_;
+    size_t job_ = 0;
+    size_t entry_ = 0;
+    size_t takenJobs_ = 0;
 };
 
 ui::CheckTotals FileContentsChecker::run(FileContentsObserver& observer) {
@@ -331,7 +397,7 @@ ui::CheckTotals FileContentsChecker::run(FileContentsObserver& observer) {
             break;
         ++taken;
         observer.onItem(*path);
-        std::optional<Finding> finding = ahead.take(observer);
+        Finding* finding = ahead.take(observer);
         if (!finding) {
             totals.cancelled = true;
             break;
@@ -368,6 +434,7 @@ FileContentsChecker::digestJob(DigestJob& job, const platform::StopFlag& stop) c
                 return !stop.load();
             },
             &folder));
+        findings.back().end = job.ends[findings.size() - 1];
         if (stop.load())
             break; // nothing after a stop is taken back
     }
@@ -396,11 +463,16 @@ FileContentsChecker::Finding FileContentsChecker::digestEntry(const std::string&
     }
     if (change.now.cancelled)
         return finding; // stopped: nothing after a stop is taken back
-    change.recordedDigest = RecordedDigest(line, crypto::DigestHexLength(database_.algorithm));
-    if (change.now.hex == change.recordedDigest) {
+    const std::string_view recorded =
+        RecordedDigest(line, crypto::DigestHexLength(database_.algorithm));
+    if (change.now.hex == recorded) {
+        // What the committer needs of an unchanged file is its path: the rest is let go here,
+        // on the worker, not on the committer's thread.
         finding.file.reset();
+        change.now.hex = std::string();
         return finding;
     }
+    change.recordedDigest = recorded;
 
     finding.outcome = Finding::Outcome::Changed;
     change.entry = filecontents::ParseEntryLine(line);

@@ -240,3 +240,34 @@ TEST(CheckWorkers, AFileThatCannotBeReadIsReportedInItsPlace) {
         EXPECT_EQ(observer.totals.identical, 3);
     }
 }
+
+// Far more entries than the workers have out at first, so they go on ahead further as the
+// committer settles jobs and hand back runs of many jobs at once: every entry is still taken up
+// in the listed order, once, and each change is reported right after its own entry.
+TEST(CheckWorkers, ManyJobsAheadComeBackInTheListedOrderWithEachChangeAfterItsEntry) {
+    CheckFixture f;
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(f.tree + "/d" + std::to_string(i / 100) + "/f" + std::to_string(i));
+        std::filesystem::create_directories(f.tree + "/d" + std::to_string(i / 100));
+        WriteFile(files.back(), "file " + std::to_string(i));
+    }
+    f.makeDatabase(files, kAlgorithm);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < files.size(); ++i) {
+        expected.push_back("item " + files[i]);
+        if (i % 37 == 3) {
+            WriteFile(files[i], "changed " + std::to_string(i));
+            expected.push_back("change " + files[i]);
+        }
+    }
+    expected.push_back("finished");
+    // Four workers have 128 entries out at first.
+    for (const size_t workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        RecordingCheckObserver<FileContentsChange> observer;
+        f.workers = workers;
+        f.checkReportingTo(observer);
+        EXPECT_EQ(observer.events, expected);
+    }
+}
