@@ -193,8 +193,9 @@ inline Installation MakeInstallation(const std::string& dir, const crypto::FileK
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/backup");
     Installation inst{dir + "/backup", dir + "/Bench.dat"};
-    const int64_t number = crypto::CreateBackupStore(inst.backupFolder, 1, key);
     crypto::EncryptFromMemory(inst.database, "", key, crypto::DatabaseIv(inst.database));
+    const int64_t number =
+        crypto::CreateBackupStore(inst.backupFolder, 1, key, crypto::SealOfFile(inst.database));
     const std::string record = crypto::FormatDatabaseIndexRecord(
         inst.database, digit, std::to_string(number), {}, crypto::SealOfFile(inst.database));
     crypto::EncryptFromMemory(inst.backupFolder + "/Database Index", record, key,

@@ -1,6 +1,7 @@
 #include "crypto/BackupStore.h"
 
 #include "crypto/CAescipher.h"
+#include "crypto/DatabaseIndex.h"
 #include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "crypto/StorePaths.h"
@@ -69,14 +70,16 @@ void CutTo(int fd, uint64_t length, const std::string& path) {
 }
 
 // Writes the index's new text beside it, and the seal that ties it to the Backup File of length
-// bytes open at fd (as it will stand once the commit is done), for commit to put in place.
+// bytes open at fd (as it will stand once the commit is done) and to the database's commit as its
+// record will seal it then, for commit to put in place.
 void PrepareBackupIndex(const BackupStoreAccess& access, std::string_view text, uint64_t length,
-                        int fd, PreparedCommit& commit) {
+                        int fd, std::string_view databaseSeal, PreparedCommit& commit) {
     EncryptFromMemory(PreparedCommit::preparedPath(access.store.indexPath), text, access.key,
                       access.store.iv);
     commit.prepared(access.store.indexPath);
     PrepareSealFile(access.store.sealPath,
-                    BackupStoreSeal(access.store, access.key, text, length, fd), commit);
+                    BackupStoreSeal(access.store, access.key, text, length, fd, databaseSeal),
+                    commit);
 }
 
 uint64_t SizeOfFd(int fd, const std::string& path) {
@@ -112,7 +115,9 @@ bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo) {
     EncryptFromMemory(store.indexPath, "", access.key, store.iv);
     const platform::UniqueFd file = fileMissing ? platform::CreateExclusive(store.filePath)
                                                 : platform::OpenRegularForUpdate(store.filePath);
-    WriteSealFile(store.sealPath, BackupStoreSeal(store, access.key, "", 0, file.get()));
+    // The database stays as it is: the empty store is tied to the commit its record holds.
+    WriteSealFile(store.sealPath, BackupStoreSeal(store, access.key, "", 0, file.get(),
+                                                  RecordedDatabaseSeal(store, access.key)));
     platform::SyncDirectoryOf(store.filePath);
     return fileMissing;
 }
@@ -190,10 +195,12 @@ BackupStore BackupStoreOf(std::string_view backupFolder, int64_t number) {
     store.filePath = BackupFilePath(backupFolder, number);
     store.sealPath = BackupSealPath(backupFolder, number);
     store.iv = BackupIv(store.indexPath);
+    store.number = number;
     return store;
 }
 
-int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber, const FileKey& key) {
+int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber, const FileKey& key,
+                          std::string_view databaseSeal) {
     for (int64_t number = firstNumber;; ++number) {
         const BackupStore store = BackupStoreOf(backupFolder, number);
         if (platform::TryStat(store.filePath) || platform::TryStat(store.indexPath))
@@ -202,7 +209,8 @@ int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber, co
         const platform::UniqueFd file = platform::CreateExclusive(store.filePath);
         try {
             platform::CreateExclusive(store.indexPath);
-            WriteSealFile(store.sealPath, BackupStoreSeal(store, key, "", 0, file.get()));
+            WriteSealFile(store.sealPath,
+                          BackupStoreSeal(store, key, "", 0, file.get(), databaseSeal));
         } catch (...) {
             platform::RemoveIfExists(store.indexPath);
             platform::RemoveIfExists(store.filePath);
@@ -283,6 +291,8 @@ constexpr std::string_view kEarlierSealPurpose = "backup store";
 // fails names its file, and the seal file sealed whole, so that a spoilt one names itself.
 constexpr std::string_view kIndexSealPurpose = "backup store index";
 constexpr std::string_view kEndSealPurpose = "backup store end";
+// This build's: the commit of the database the store was written with, as its record seals it.
+constexpr std::string_view kDatabaseSealPurpose = "backup store database";
 constexpr std::string_view kSealFilePurpose = "backup store seal file";
 
 // The last bytes of the copies that end at length; throws ui::DamagedFile naming the Backup File
@@ -306,25 +316,41 @@ std::string EndSeal(const BackupStore& store, const FileKey& key, uint64_t lengt
         {store.indexPath, platform::FormatUnsigned(length), SealedEnd(store, length, fd)});
 }
 
+std::string DatabaseSeal(const BackupStore& store, const FileKey& key,
+                         std::string_view databaseSeal) {
+    return KeyedSeal(key, kDatabaseSealPurpose, {store.indexPath, databaseSeal});
+}
+
 std::string SealOfSealFile(const BackupStore& store, const FileKey& key, std::string_view body) {
     return KeyedSeal(key, kSealFilePurpose, {store.indexPath, body});
 }
 
-// The two seals a seal file of this build's form holds: nothing for any other file.
+// The seals a seal file with a form line holds: the index's, the end's and, in this build's form,
+// the database's (empty in the previous form). Nothing for any other file.
 struct SealedParts {
     std::string index;
     std::string end;
+    std::string database;
 };
-std::optional<SealedParts> PartsOf(const SealFile& file) {
+std::optional<SealedParts> PartsOf(const SealFile& file, std::string_view formLine, size_t lines) {
     const std::string_view body = file.body;
-    if (!body.starts_with(kBackupSealFormLine))
+    if (!body.starts_with(formLine))
         return std::nullopt;
-    const std::string_view seals = body.substr(kBackupSealFormLine.size());
+    const std::string_view seals = body.substr(formLine.size());
     constexpr size_t kLine = 65; // 64 digits and LF
-    if (seals.size() != 2 * kLine || seals[kLine - 1] != '\n' || seals.back() != '\n')
+    if (seals.size() != lines * kLine)
         return std::nullopt;
-    return SealedParts{std::string(seals.substr(0, kLine - 1)),
-                       std::string(seals.substr(kLine, kLine - 1))};
+    std::vector<std::string> parts;
+    for (size_t at = 0; at < seals.size(); at += kLine) {
+        if (seals[at + kLine - 1] != '\n')
+            return std::nullopt;
+        parts.emplace_back(seals.substr(at, kLine - 1));
+    }
+    parts.resize(3);
+    return SealedParts{parts[0], parts[1], parts[2]};
+}
+std::optional<SealedParts> PartsOf(const SealFile& file) {
+    return PartsOf(file, kBackupSealFormLine, 3);
 }
 
 // Whether the seal an earlier build wrote holds for the store as it stands.
@@ -339,10 +365,11 @@ bool EarlierSealHolds(const BackupStore& store, const FileKey& key, const SealFi
 } // namespace
 
 SealFile BackupStoreSeal(const BackupStore& store, const FileKey& key, std::string_view indexText,
-                         uint64_t length, int fd) {
+                         uint64_t length, int fd, std::string_view databaseSeal) {
     SealFile file;
     file.body = std::string(kBackupSealFormLine) + IndexSeal(store, key, indexText) + "\n" +
-                EndSeal(store, key, length, fd) + "\n";
+                EndSeal(store, key, length, fd) + "\n" + DatabaseSeal(store, key, databaseSeal) +
+                "\n";
     file.seal = SealOfSealFile(store, key, file.body);
     return file;
 }
@@ -350,10 +377,24 @@ SealFile BackupStoreSeal(const BackupStore& store, const FileKey& key, std::stri
 bool IsThisBuildsBackupSeal(const std::string& sealPath) {
     try {
         const std::optional<SealFile> file = ReadSealFile(sealPath);
-        return file && file->body.starts_with(kBackupSealFormLine);
+        return file && (file->body.starts_with(kBackupSealFormLine) ||
+                        file->body.starts_with(kPreviousBackupSealFormLine));
     } catch (const platform::FileError&) {
         return false;
     }
+}
+
+std::string RecordedDatabaseSeal(const BackupStore& store, const FileKey& key) {
+    const std::string text =
+        DecryptToMemory(InFolder(platform::DirName(store.indexPath), kDatabaseIndexName), key,
+                        IndexIv(), StoreCall{MissingInput::Silent, {}, nullptr, nullptr})
+            .text;
+    for (const std::string_view line : platform::SplitLines(text)) {
+        const std::optional<DatabaseIndexRecord> record = ParseDatabaseIndexRecord(line);
+        if (record && record->backupNumber() == store.number)
+            return record->seal;
+    }
+    return {};
 }
 
 std::string MissingBackupSealText(std::string_view sealPath) {
@@ -378,30 +419,50 @@ SealFile StoreSealFile(const BackupStore& store) {
 
 } // namespace
 
-void ProveBackupEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
-                        std::span<const BackupIndexEntry> entries, int fd) {
-    const SealFile seal = StoreSealFile(store);
-    // A seal file of another form (an earlier build's, after the bring-up), another key's or one
-    // spoilt is the seal's own damage; only one that holds names what it seals.
-    const std::optional<SealedParts> parts = PartsOf(seal);
+namespace {
+
+// Holds the seal file's parts, read in the form given, to the store: a seal file of another form
+// (an earlier build's, after the bring-up), another key's or one spoilt is the seal's own damage;
+// only one that holds names what it seals, the index or the Backup File. Returns the parts.
+SealedParts ProveSealedParts(const BackupStore& store, const FileKey& key, const SealFile& seal,
+                             std::optional<SealedParts> parts, std::string_view indexText,
+                             uint64_t length, int fd) {
     if (!parts || seal.seal != SealOfSealFile(store, key, seal.body))
         throw ui::DamagedFile(store.sealPath);
     if (parts->index != IndexSeal(store, key, indexText))
         throw ui::DamagedFile(store.indexPath);
-    const uint64_t length = StoredLengthOf(entries);
     if (SizeOfFd(fd, store.filePath) < length || parts->end != EndSeal(store, key, length, fd))
         throw ui::DamagedFile(store.filePath);
+    return std::move(*parts);
+}
+
+} // namespace
+
+void ProveBackupEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
+                        std::span<const BackupIndexEntry> entries, int fd) {
+    const SealFile seal = StoreSealFile(store);
+    const SealedParts parts =
+        ProveSealedParts(store, key, seal, PartsOf(seal), indexText, StoredLengthOf(entries), fd);
+    // An index and its seal of an earlier commit, beside a database written since: the bytes
+    // behind their end are later copies, not an append cut short.
+    if (parts.database != DatabaseSeal(store, key, RecordedDatabaseSeal(store, key)))
+        throw ui::DamagedFile(store.indexPath);
 }
 
 void BringUpBackupStore(const BackupStore& store, const FileKey& key, PreparedCommit& commit) {
     const std::optional<SealFile> seal = ReadSealFile(store.sealPath);
     if ((seal && PartsOf(*seal)) || !platform::TryStat(store.filePath))
         return;
+    const std::optional<SealedParts> previous =
+        seal ? PartsOf(*seal, kPreviousBackupSealFormLine, 2) : std::nullopt;
     const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
     const std::string text = DecryptToMemory(store.indexPath, key, store.iv, {}).text;
     const std::vector<BackupIndexEntry> entries = WholeBackupIndex(store, text, file.facts.size);
     const uint64_t length = StoredLengthOf(entries);
-    if (seal) {
+    if (previous) {
+        // Sealed in the previous form, which did not tie the store to its database's commit.
+        ProveSealedParts(store, key, *seal, previous, text, length, file.fd.get());
+    } else if (seal) {
         // Sealed in the earlier form: held to that seal, and sealed anew in this build's.
         if (!EarlierSealHolds(store, key, *seal, text, length, file.fd.get()))
             throw ui::DamagedFile(store.indexPath);
@@ -414,8 +475,34 @@ void BringUpBackupStore(const BackupStore& store, const FileKey& key, PreparedCo
             throw ui::DamagedFile(store.indexPath);
         ProveBackupIndexFits(store, key, entries, file.fd.get());
     }
-    PrepareSealFile(store.sealPath, BackupStoreSeal(store, key, text, length, file.fd.get()),
-                    commit);
+    PrepareSealFile(
+        store.sealPath,
+        BackupStoreSeal(store, key, text, length, file.fd.get(), RecordedDatabaseSeal(store, key)),
+        commit);
+}
+
+void PrepareStoreSealFollowing(const BackupStore& store, const FileKey& key,
+                               std::string_view databaseSeal, PreparedCommit& commit) {
+    std::string text;
+    std::vector<BackupIndexEntry> entries;
+    std::optional<platform::OpenedFile> file;
+    try {
+        if (!platform::TryStat(store.filePath) || !platform::TryStat(store.indexPath))
+            return;
+        file.emplace(platform::OpenRegularForRead(store.filePath));
+        text = DecryptToMemory(store.indexPath, key, store.iv, {}).text;
+        entries = WholeBackupIndex(store, text, std::nullopt);
+        ProveBackupEntries(store, key, text, entries, file->fd.get());
+    } catch (const ui::DamagedFile&) {
+        return;
+    } catch (const platform::FileError&) {
+        return;
+    }
+    commit.plan({store.sealPath});
+    PrepareSealFile(
+        store.sealPath,
+        BackupStoreSeal(store, key, text, StoredLengthOf(entries), file->fd.get(), databaseSeal),
+        commit);
 }
 
 void ProveBackupStore(const BackupStoreAccess& access) {
@@ -769,7 +856,7 @@ void BackupStoreWriter::rollbackTo(const Mark& mark) {
     atEnd_ = true;
 }
 
-void BackupStoreWriter::prepareInto(PreparedCommit& commit) {
+void BackupStoreWriter::prepareInto(PreparedCommit& commit, std::string_view databaseSeal) {
     waitWritten();
     // The copies are on the disk before an index that names them can take its place.
     CutTo(file_.get(), storeLength_, access_.store.filePath);
@@ -777,7 +864,7 @@ void BackupStoreWriter::prepareInto(PreparedCommit& commit) {
     if (indexText_ == openedIndexText_)
         return;
     commit.plan({access_.store.indexPath, access_.store.sealPath});
-    PrepareBackupIndex(access_, indexText_, storeLength_, file_.get(), commit);
+    PrepareBackupIndex(access_, indexText_, storeLength_, file_.get(), databaseSeal, commit);
 }
 
 void BackupStoreWriter::rollback() {
@@ -941,7 +1028,7 @@ namespace {
 // has to prove. Where the store does not prove as it stands, the damage is told to gaveUp first:
 // what it held is given up with it.
 void EmptyBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
-                      PreparedCommit& commit) {
+                      PreparedCommit& commit, std::string_view databaseSeal) {
     const BackupStore& store = access.store;
     if (rebuild.gaveUp) {
         try {
@@ -959,16 +1046,16 @@ void EmptyBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebu
     const platform::UniqueFd file = platform::CreateExclusive(newFile);
     platform::SyncFile(file.get(), newFile);
     commit.prepared(store.filePath);
-    PrepareBackupIndex(access, "", 0, file.get(), commit);
+    PrepareBackupIndex(access, "", 0, file.get(), databaseSeal, commit);
 }
 
 } // namespace
 
 void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
-                        PreparedCommit& commit) {
+                        PreparedCommit& commit, std::string_view databaseSeal) {
     const BackupStore& store = access.store;
     if (rebuild.emptiesStore) {
-        EmptyBackupStore(access, rebuild, commit);
+        EmptyBackupStore(access, rebuild, commit, databaseSeal);
         return;
     }
     const bool copiesLost = EnsureBackupStore(access, true);
@@ -1091,12 +1178,12 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     commit.prepared(store.filePath);
 
     // Kept copies went in by the kernel, past the writer.
-    PrepareBackupIndex(access, text, SizeOfFd(out.fd, newFile), out.fd, commit);
+    PrepareBackupIndex(access, text, SizeOfFd(out.fd, newFile), out.fd, databaseSeal, commit);
 }
 
-void PreparedRebuild::prepareInto(PreparedCommit& commit) {
+void PreparedRebuild::prepareInto(PreparedCommit& commit, std::string_view databaseSeal) {
     commit.plan({access_.store.filePath, access_.store.indexPath, access_.store.sealPath});
-    RebuildBackupStore(access_, rebuild_, commit);
+    RebuildBackupStore(access_, rebuild_, commit, databaseSeal);
 }
 
 bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries) {
@@ -1105,9 +1192,8 @@ bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries) {
     });
 }
 
-SealFile RekeyBackupFile(const BackupStore& store, std::string_view indexText,
-                         std::span<const BackupIndexEntry> entries, const FileKey& oldKey,
-                         const FileKey& newKey, const std::string& outputPath) {
+void RekeyBackupFile(const BackupStore& store, std::span<const BackupIndexEntry> entries,
+                     const FileKey& oldKey, const FileKey& newKey, const std::string& outputPath) {
     platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
     if (StoredLengthOf(entries) > file.facts.size)
         platform::ThrowFileCause(platform::kCauseEndOfFile, store.filePath);
@@ -1136,7 +1222,6 @@ SealFile RekeyBackupFile(const BackupStore& store, std::string_view indexText,
         }
         writer.flush();
         platform::SyncFile(out.get(), outputPath);
-        return BackupStoreSeal(store, newKey, indexText, writer.written(), out.get());
     } catch (...) {
         out.reset();
         platform::RemoveIfExists(outputPath);

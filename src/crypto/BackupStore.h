@@ -65,7 +65,8 @@ struct BackupStore {
     std::string indexPath;
     std::string filePath;
     std::string sealPath;
-    Iv iv; // the vector of indexPath
+    Iv iv;              // the vector of indexPath
+    int64_t number = 0; // as its database's record names it
 };
 BackupStore BackupStoreOf(std::string_view backupFolder, int64_t number);
 
@@ -79,7 +80,9 @@ struct BackupStoreAccess {
 // Creates an empty store, sealed under key, for the first number from firstNumber on whose two
 // files do not exist yet (an existing store is never truncated) and returns that number. A seal
 // left at that number by a store deleted before is replaced: it sealed nothing of the new store.
-int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber, const FileKey& key);
+// databaseSeal is the seal the new database's record will hold (BackupStoreSeal).
+int64_t CreateBackupStore(std::string_view backupFolder, int64_t firstNumber, const FileKey& key,
+                          std::string_view databaseSeal);
 
 // The index as text and entries; a missing index shows the "LVDN" message and reads as empty.
 std::string ReadBackupIndexText(const BackupStoreAccess& access);
@@ -103,34 +106,45 @@ void ProveBackupIndexFits(const BackupStore& store, const FileKey& key,
                           std::span<const BackupIndexEntry> entries, int fd);
 
 // The seal file of a store whose index holds indexText and whose Backup File, open at fd, is
-// length bytes long (the sum of the index's stored lengths), in the form this build writes: after
-// kBackupSealFormLine, the keyed seal of the index's text on a line of its own, then that of the
-// length and the file's last 32 bytes before it, and the seal of those lines together. So a seal
-// file spoilt, emptied or of another key names itself, an index changed names the index, and a
-// Backup File shorter than the length or changed in its last bytes names the Backup File. Bytes
+// length bytes long (the sum of the index's stored lengths), written in the commit after which its
+// database's record holds databaseSeal, in the form this build writes: after kBackupSealFormLine,
+// the keyed seal of the index's text on a line of its own, then that of the length and the file's
+// last 32 bytes before it, then that of the database's seal, and the seal of those lines together.
+// So a seal file spoilt, emptied or of another key names itself, an index changed, or an index and
+// seal put back beside a database of another commit, names the index, and a Backup File shorter
+// than the length or changed in its last bytes names the Backup File. Bytes
 // appended behind the length (an append the commit never named) leave the seal holding; any line
 // changed, moved, merged, cut or swapped, any length moved between lines, and bytes put in front of
 // the copies or taken from them break it. Throws ui::DamagedFile naming the Backup File when it is
 // shorter than length.
 SealFile BackupStoreSeal(const BackupStore& store, const FileKey& key, std::string_view indexText,
-                         uint64_t length, int fd);
+                         uint64_t length, int fd, std::string_view databaseSeal);
+// The seal the record of the store's database holds in the Database Index beside the store: the
+// seal of the commit that last wrote the store. Empty where no record names the store, or the
+// index is missing: no store sealed with its database holds then.
+std::string RecordedDatabaseSeal(const BackupStore& store, const FileKey& key);
 // "The file PATH is missing: without it nothing shows that the backup store beside it is as
 // Darirudizi wrote it."
 std::string MissingBackupSealText(std::string_view sealPath);
 
 // The first line of a store's seal file in the form this build writes (BackupStoreSeal); the seal
-// file an earlier build wrote has no line before the seal. Only a build that brings an earlier
-// build's files up (BroughtUp.h) writes it.
-inline constexpr std::string_view kBackupSealFormLine = "index and end sealed apart\n";
-// Whether the seal file at sealPath is in that form: false when there is none, it can't be read or
-// it is in the earlier form.
+// file an earlier build wrote has no line before the seal, and the previous form, which did not
+// tie the store to its database, has kPreviousBackupSealFormLine: both are read only by the
+// bring-up. Only a build that brings an earlier build's files up (BroughtUp.h) writes either.
+inline constexpr std::string_view kBackupSealFormLine = "index, end and database sealed apart\n";
+inline constexpr std::string_view kPreviousBackupSealFormLine = "index and end sealed apart\n";
+// Whether the seal file at sealPath is in either form with a form line: false when there is none,
+// it can't be read or it is in the earliest form.
 bool IsThisBuildsBackupSeal(const std::string& sealPath);
 
 // Shows that the entries, read whole from the index text, place every copy where the Backup File
 // open at fd holds it, before anything keeps, moves, cuts, re-keys or restores copies on their
 // word: by the store's seal, reading nothing of the copies but their last bytes. Every store has
 // one once an earlier build's files are brought up (BringUpBackupStore, the only place a store is
-// proved by ProveBackupIndexFits): a missing seal is damage, named by MissingBackupSealText. Throws
+// proved by ProveBackupIndexFits): a missing seal is damage, named by MissingBackupSealText. The
+// seal holds only beside the commit of the database that wrote it (RecordedDatabaseSeal), so that
+// an index and seal put back from an earlier commit are named, never taken with the bytes of later
+// copies behind them for an unfinished append. Throws
 // ui::DamagedFile naming the file at fault (BackupStoreSeal): the seal, the index or the Backup
 // File; platform::FileError when the seal or the file can't be read. The entries are read whole
 // without the Backup File's size (WholeBackupIndex), so that a short Backup File is named here.
@@ -139,12 +153,19 @@ void ProveBackupEntries(const BackupStore& store, const FileKey& key, std::strin
 // The one-time bring-up of a store that an earlier build wrote: one without a seal is proved as it
 // can be (ProveBackupIndexFits, with no bytes behind the copies its index places, which an append
 // cut short and an index cut at a line end leave alike), one with a seal of the earlier form by
-// that seal; either is sealed in this build's form in commit. A store whose seal is of this
+// that seal, one of the previous form by that form's seal; each is sealed in this build's form in
+// commit, tied to its database's commit as the record holds it. A store whose seal is of this
 // build's form, or whose Backup File is gone (the repair that says so seals it), is left as it is.
 // Throws ui::DamagedFile naming the index when it can't be proved, platform::FileError when a
 // file can't be read: nothing is prepared then, and the store stays unsealed, so nothing is ever
 // written from it.
 void BringUpBackupStore(const BackupStore& store, const FileKey& key, PreparedCommit& commit);
+// For a commit of the store's database that writes none of the store's files: the store's seal,
+// made anew in commit (which plans it) for the database's seal once the commit is done, where the
+// store proves now; a store that does not (or whose files are gone) keeps its seal as it is, still
+// naming what fails, so that no commit of its database ever makes a damaged store hold.
+void PrepareStoreSealFollowing(const BackupStore& store, const FileKey& key,
+                               std::string_view databaseSeal, PreparedCommit& commit);
 // The stored index read whole and proved against the Backup File as it stands, with nothing said:
 // throws ui::DamagedFile as WholeBackupIndex and ProveBackupEntries do, and platform::FileError
 // when either file is missing or can't be read.
@@ -253,8 +274,9 @@ struct MadeCopy {
 class PreparedStoreFiles {
 public:
     virtual ~PreparedStoreFiles() = default;
-    // Writes the new versions into commit (planning them first) or throws platform::FileError.
-    virtual void prepareInto(PreparedCommit& commit) = 0;
+    // Writes the new versions into commit (planning them first), sealed with databaseSeal, the
+    // seal the database's record holds once the commit is done, or throws platform::FileError.
+    virtual void prepareInto(PreparedCommit& commit, std::string_view databaseSeal) = 0;
 };
 
 // Appends copies to the end of a backup store during one run. The seam through which an add
@@ -301,7 +323,7 @@ public:
     // Syncs the appended copies and prepares the index that names them into commit, the caller's,
     // which puts it in place with the database that lists their entries: the stored index never
     // names a copy of an entry the database did not take.
-    void prepareInto(PreparedCommit& commit) override = 0;
+    void prepareInto(PreparedCommit& commit, std::string_view databaseSeal) override = 0;
     // Cuts the Backup File back to what it was when the run opened it, for a run whose commit did
     // not go ahead (the stored index never named the run's copies). A cut that fails throws.
     virtual void rollback() = 0;
@@ -346,7 +368,7 @@ public:
     Mark written() override;
     Mark mark() const override { return {storeLength_, indexText_.size()}; }
     void rollbackTo(const Mark& mark) override;
-    void prepareInto(PreparedCommit& commit) override;
+    void prepareInto(PreparedCommit& commit, std::string_view databaseSeal) override;
     void rollback() override;
     std::vector<std::string> heldPaths() const override {
         return {access_.store.filePath, access_.store.sealPath};
@@ -461,7 +483,7 @@ public:
 
 private:
     friend void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
-                                   PreparedCommit& commit);
+                                   PreparedCommit& commit, std::string_view databaseSeal);
     struct State;
     void run();
 
@@ -483,9 +505,9 @@ private:
 // systems allow it. Throws platform::FileError when a copied file could not be read, and
 // ui::DamagedFile, with nothing prepared, when the index does not read whole (WholeBackupIndex)
 // or, where a copy is kept, is not proved (ProveBackupEntries). The new index is sealed with the
-// new Backup File in the same commit.
+// new Backup File in the same commit, tied to databaseSeal, the database's seal once it is done.
 void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& rebuild,
-                        PreparedCommit& commit);
+                        PreparedCommit& commit, std::string_view databaseSeal);
 
 // The rebuild of a store as the new versions of its two files in a database's commit.
 class PreparedRebuild final : public PreparedStoreFiles {
@@ -493,7 +515,7 @@ public:
     PreparedRebuild(BackupStoreAccess access, BackupRebuild rebuild)
         : access_(std::move(access)), rebuild_(std::move(rebuild)) {}
 
-    void prepareInto(PreparedCommit& commit) override;
+    void prepareInto(PreparedCommit& commit, std::string_view databaseSeal) override;
 
 private:
     BackupStoreAccess access_;
@@ -505,11 +527,9 @@ bool HasEncryptedCopies(std::span<const BackupIndexEntry> entries);
 
 // Writes to outputPath (new, synced, with the backup file's mode) the backup file with every "N"
 // copy re-encrypted from oldKey to newKey and every other copy as it is; stored lengths do not
-// change, so the index stays valid. Returns the store's seal file under newKey over the index text
-// and the file written. Throws FileError when the backup file is shorter than its index says. The
-// caller has proved the entries (ProveBackupEntries under oldKey).
-SealFile RekeyBackupFile(const BackupStore& store, std::string_view indexText,
-                         std::span<const BackupIndexEntry> entries, const FileKey& oldKey,
-                         const FileKey& newKey, const std::string& outputPath);
+// change, so the index stays valid; the caller seals it. Throws FileError when the backup file is
+// shorter than its index says. The caller has proved the entries (ProveBackupEntries under oldKey).
+void RekeyBackupFile(const BackupStore& store, std::span<const BackupIndexEntry> entries,
+                     const FileKey& oldKey, const FileKey& newKey, const std::string& outputPath);
 
 } // namespace crypto

@@ -1,5 +1,6 @@
 #include "crypto/DatabaseIndex.h"
 
+#include "crypto/BackupStore.h"
 #include "crypto/DigestAlgorithm.h"
 #include "crypto/FileDigest.h"
 #include "crypto/PreparedCommit.h"
@@ -553,6 +554,15 @@ std::string PrepareDatabaseIndexReseal(const DatabaseIndexAccess& access,
     const std::string text = change(index.text);
     EncryptFromMemory(PreparedCommit::preparedPath(access.indexPath), text, access.key, access.iv);
     commit.prepared(access.indexPath);
+    // The database's backup store is tied to this commit of it, whether or not the commit
+    // writes the store.
+    if (const std::optional<DatabaseIndexRecord> record =
+            FindDatabaseIndexRecord(text, databasePath))
+        if (const std::optional<int64_t> number = record->backupNumber()) {
+            const BackupStore store = BackupStoreOf(platform::DirName(access.indexPath), *number);
+            if (std::find(prepared.begin(), prepared.end(), store.sealPath) == prepared.end())
+                PrepareStoreSealFollowing(store, access.key, record->seal, commit);
+        }
     if (index.missing)
         return text; // as ChangeDatabaseIndex: the copy may hold what the lost index held
     // The copy goes into place with the index, as ChangeDatabaseIndex keeps it.

@@ -109,8 +109,8 @@ private:
     // where the old seal proves the list, so that no list put back from an earlier commit passes
     // under the new password; a seal that does not hold now is left as it is, and holds under
     // neither key.
-    void planCompanionSeal(const DatabaseIndexRecord& record,
-                           const std::vector<std::string>& lists, const std::string& sealPath) {
+    void planCompanionSeal(const DatabaseIndexRecord& record, const std::vector<std::string>& lists,
+                           const std::string& sealPath) {
         const std::optional<SealFile> old = ReadSealFile(sealPath);
         if (!old)
             return;
@@ -129,10 +129,9 @@ private:
             for (size_t i = 0; i < lists.size(); ++i)
                 if (proved[i] && writtenSet_.count(lists[i]) > 0)
                     renewed[i] = SealOfFile(PreparedCommit::preparedPath(lists[i]));
-            WriteSealFile(prepared,
-                          CompanionSealFile(newKey_,
-                                            SealOfFile(PreparedCommit::preparedPath(database)),
-                                            renewed));
+            WriteSealFile(prepared, CompanionSealFile(
+                                        newKey_, SealOfFile(PreparedCommit::preparedPath(database)),
+                                        renewed));
             return true;
         };
         std::vector<std::string> targets{sealPath};
@@ -164,7 +163,7 @@ private:
             planCompanionSeal(record, companions, databasePath + files.sealSuffix);
     }
 
-    void planBackupStore(int64_t number) {
+    void planBackupStore(int64_t number, const std::string& databasePath) {
         const BackupStore store = BackupStoreOf(setup_.paths.backupFolder, number);
         const DecryptedText index = DecryptToMemory(store.indexPath, oldKey_, store.iv, silent());
         if (index.missing) {
@@ -185,27 +184,31 @@ private:
         const std::vector<BackupIndexEntry> entries =
             WholeBackupIndex(store, index.text, std::nullopt);
         ProveBackupEntries(store, oldKey_, index.text, entries, file.fd.get());
-        // The store is sealed under the new key: the re-keyed file, or the file as it stands
-        // when it holds nothing to re-key.
-        auto seal = std::make_shared<SealFile>();
-        if (!HasEncryptedCopies(entries))
-            *seal =
-                BackupStoreSeal(store, newKey_, index.text, StoredLengthOf(entries), file.fd.get());
-        else if (planned_.insert(store.filePath).second)
-            items_.push_back(
-                {store.filePath,
-                 [this, store, entries, text = index.text, seal](const std::string& copy) {
-                     *seal = RekeyBackupFile(store, text, entries, oldKey_, newKey_, copy);
-                     return true;
-                 },
-                 true, 0});
-        if (planned_.insert(store.sealPath).second)
-            items_.push_back({store.sealPath,
-                              [seal](const std::string& copy) {
-                                  WriteSealFile(copy, *seal);
+        // The store is sealed under the new key, tied to the re-keyed database: over the re-keyed
+        // file, or the file as it stands when it holds nothing to re-key. Its items follow the
+        // database's, so the database's new version is written when the seal is made.
+        const bool rekeyed = HasEncryptedCopies(entries);
+        if (rekeyed && planned_.insert(store.filePath).second)
+            items_.push_back({store.filePath,
+                              [this, store, entries](const std::string& copy) {
+                                  RekeyBackupFile(store, entries, oldKey_, newKey_, copy);
                                   return true;
                               },
                               true, 0});
+        if (planned_.insert(store.sealPath).second)
+            items_.push_back(
+                {store.sealPath,
+                 [this, store, databasePath, rekeyed, text = index.text,
+                  length = StoredLengthOf(entries)](const std::string& copy) {
+                     const platform::OpenedFile sealed = platform::OpenRegularForRead(
+                         rekeyed ? PreparedCommit::preparedPath(store.filePath) : store.filePath);
+                     WriteSealFile(
+                         copy,
+                         BackupStoreSeal(store, newKey_, text, length, sealed.fd.get(),
+                                         SealOfFile(PreparedCommit::preparedPath(databasePath))));
+                     return true;
+                 },
+                 true, 0});
     }
 
     void planDatabase(const DatabaseIndexRecord& record) {
@@ -217,7 +220,7 @@ private:
         if (const auto copy = backupCopyName(record.path))
             addIfExists(*copy, DatabaseIv(record.path));
         if (const auto number = record.backupNumber())
-            planBackupStore(*number);
+            planBackupStore(*number, record.path);
     }
 
     void plan() {

@@ -64,14 +64,18 @@ int64_t AdvanceBackupCounter(const std::string& backupFolder, ui::Prompter& prom
     return number;
 }
 
+// The seal of the empty file a new database starts as, which its record holds.
+std::string EmptyDatabaseSeal() {
+    return crypto::MD5Hex(crypto::MD5OfBytes("", 0));
+}
+
 std::string RecordLine(const std::string& path, session::Kind kind, char digestDigit,
                        int64_t backupNumber) {
     std::optional<char> digit;
     if (session::KindRow(kind).hasDigest)
         digit = digestDigit;
     return crypto::FormatDatabaseIndexRecord(path, digit, KindField(kind, backupNumber),
-                                             platform::FileTimeNow(),
-                                             crypto::MD5Hex(crypto::MD5OfBytes("", 0)));
+                                             platform::FileTimeNow(), EmptyDatabaseSeal());
 }
 
 void ReportCreateFailure(const platform::FileError& error, ui::Prompter& prompter) {
@@ -232,8 +236,8 @@ NewDatabaseOutcome CreateDatabasePass(const NewDatabaseRequest& request,
         if (!session::KindRow(request.kind).components.empty())
             CreateEmptyFile(session::ComponentPaths(path).front(), created);
         if (hasStore) {
-            const int64_t number =
-                crypto::CreateBackupStore(*backupFolder, outcome.backupNumber, index.key);
+            const int64_t number = crypto::CreateBackupStore(*backupFolder, outcome.backupNumber,
+                                                             index.key, EmptyDatabaseSeal());
             const crypto::BackupStore store = crypto::BackupStoreOf(*backupFolder, number);
             created.add(store.filePath);
             created.add(store.indexPath);

@@ -207,11 +207,11 @@ struct CommitParts {
     std::string_view newRecord;
 };
 
-// One journalled commit of the database at path: the new backup-store files when given, its new
-// version when given, the new versions of its companions, the index with the database's record
-// (appended first when it is new) re-sealed with the seal of the file that will stand at path (of
-// the new version as it was written, else read from the stored file), the index's copy and the
-// backup copies of the database and its companions, all written beside their files and then put
+// One journalled commit of the database at path: its new version when given, the new backup-store
+// files when given (with it), the new versions of its companions, the index with the database's
+// record (appended first when it is new) re-sealed with the seal of the file that will stand at
+// path (of the new version as it was written, else read from the stored file), the index's copy and
+// the backup copies of the database and its companions, all written beside their files and then put
 // in place together. A backup copy that can't be written stays as it was, and once the rest is
 // stored the index access's prompter is told so, with the copy and the cause.
 CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::string& path,
@@ -242,14 +242,15 @@ CommitState CommitSealed(const crypto::DatabaseIndexAccess& index, const std::st
         }
         commit.plan(targets);
 
-        if (parts.storeFiles)
-            parts.storeFiles->prepareInto(commit);
         const std::string newVersion = crypto::PreparedCommit::preparedPath(path);
         std::optional<std::string> newVersionSeal;
         if (parts.writeNewVersion) {
             newVersionSeal = (*parts.writeNewVersion)(newVersion);
             commit.prepared(path);
         }
+        // The store's seal ties it to the database's seal as this commit leaves it.
+        if (parts.storeFiles)
+            parts.storeFiles->prepareInto(commit, newVersionSeal.value());
         std::vector<std::string> listSeals;
         for (const CompanionVersion& companion : parts.companions) {
             listSeals.push_back(

@@ -34,7 +34,7 @@ const FileKey kKey = storetest::KeyFrom(21);
 
 class BackupStoreTest : public ::testing::Test {
 protected:
-    BackupStoreTest() { number = CreateBackupStore(dir.path(), 1, kKey); }
+    BackupStoreTest() { number = CreateBackupStore(dir.path(), 1, kKey, ""); }
     BackupStoreAccess access(const FileKey& key = kKey) {
         return BackupStoreAccess{BackupStoreOf(dir.path(), number), key, &prompter};
     }
@@ -220,7 +220,7 @@ TEST_F(BackupStoreTest, CopiesAreFoundByExactPath) {
 TEST_F(BackupStoreTest, CreatingAStoreNeverTruncatesOne) {
     StoreBackupCopy(access(), source("a", 100), kCopyPlain);
     const std::string before = ReadFile(access().store.filePath);
-    const int64_t next = CreateBackupStore(dir.path(), number, kKey);
+    const int64_t next = CreateBackupStore(dir.path(), number, kKey, "");
     EXPECT_EQ(next, number + 1);
     EXPECT_EQ(ReadFile(access().store.filePath), before);
     EXPECT_EQ(ReadFile(BackupFilePath(dir.path(), next)), "");
@@ -317,11 +317,13 @@ TEST_F(BackupStoreTest, RekeyingKeepsLengthsAndRestoresUnderTheNewKey) {
     const std::string text = ReadBackupIndexText(access());
     const std::vector<BackupIndexEntry> entries = ReadBackupIndex(access());
     const std::string rekeyed = RekeyedCopyName(store.filePath);
-    const SealFile seal = RekeyBackupFile(store, text, entries, kKey, newKey, rekeyed);
+    RekeyBackupFile(store, entries, kKey, newKey, rekeyed);
     EXPECT_EQ(platform::Stat(rekeyed).size, fileLength());
     ASSERT_EQ(::rename(rekeyed.c_str(), store.filePath.c_str()), 0);
     EncryptFromMemory(store.indexPath, text, newKey, store.iv);
-    WriteSealFile(store.sealPath, seal);
+    const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
+    WriteSealFile(store.sealPath,
+                  BackupStoreSeal(store, newKey, text, fileLength(), file.fd.get(), ""));
     for (const std::string& path : paths)
         EXPECT_EQ(restore(access(newKey), path), ReadFile(path)) << path;
 }
@@ -354,9 +356,10 @@ TEST_F(BackupStoreTest, OnlyTheSealOfTheIndexAndFileCommittedTogetherUnderTheKey
     const platform::OpenedFile opened = platform::OpenRegularForRead(store.filePath);
     const std::string text = ReadBackupIndexText(access());
     WriteSealFile(store.sealPath,
-                  BackupStoreSeal(store, otherKey, text, file.size(), opened.fd.get()));
+                  BackupStoreSeal(store, otherKey, text, file.size(), opened.fd.get(), ""));
     EXPECT_THROW(ProveBackupStore(access()), ui::DamagedFile);
-    WriteSealFile(store.sealPath, BackupStoreSeal(store, kKey, text, file.size(), opened.fd.get()));
+    WriteSealFile(store.sealPath,
+                  BackupStoreSeal(store, kKey, text, file.size(), opened.fd.get(), ""));
     EXPECT_NO_THROW(ProveBackupStore(access()));
 }
 
@@ -407,7 +410,7 @@ TEST_F(BackupStoreTest, AStoreWithoutItsSealIsNamedByEveryOperationWhateverItsIn
         plan.decide = [&](const BackupIndexEntry& entry) {
             return entry.path == a ? fateOfA : CopyFate::Keep;
         };
-        RebuildBackupStore(access(), plan, commit);
+        RebuildBackupStore(access(), plan, commit, "");
         commit.commit();
     };
     const std::vector<Operation> operations = {
@@ -481,7 +484,7 @@ TEST_F(BackupStoreTest, ARebuildKeepsReplacesAndDropsCopiesOrLeavesTheOldStore) 
             return entry.path == replaced ? CopyFate::Replace : CopyFate::Keep;
         };
         plan.added = [&] { return added; };
-        RebuildBackupStore(access(), plan, commit);
+        RebuildBackupStore(access(), plan, commit, "");
         EXPECT_EQ(commit.commit(), crypto::CommitState::Stored);
     };
 
@@ -550,7 +553,7 @@ TEST_F(BackupStoreTest, AMissingBackupFileIsSaidInTheSameWordsByEveryWriter) {
          [&] {
              PreparedCommit commit(dir.path());
              commit.plan({access().store.filePath, access().store.indexPath});
-             RebuildBackupStore(access(), BackupRebuild{}, commit);
+             RebuildBackupStore(access(), BackupRebuild{}, commit, "");
              commit.commit();
          }},
         {"rebuild cut short before its commit",
@@ -561,7 +564,7 @@ TEST_F(BackupStoreTest, AMissingBackupFileIsSaidInTheSameWordsByEveryWriter) {
              rebuild.added = [&]() -> std::vector<std::string> {
                  platform::ThrowFileError(EIO, dir.file("src/added"));
              };
-             EXPECT_THROW(RebuildBackupStore(access(), rebuild, commit), platform::FileError);
+             EXPECT_THROW(RebuildBackupStore(access(), rebuild, commit, ""), platform::FileError);
          }},
         {"ensure", [&] { EnsureBackupStore(access()); }},
     };
@@ -591,7 +594,7 @@ TEST_F(BackupStoreTest, ANewStoreRemovesASealLeftAtItsNumber) {
     const std::string earlierSeal = ReadFile(earlier.sealPath);
     ::unlink(earlier.filePath.c_str());
     ::unlink(earlier.indexPath.c_str());
-    EXPECT_EQ(CreateBackupStore(dir.path(), number, kKey), number);
+    EXPECT_EQ(CreateBackupStore(dir.path(), number, kKey, ""), number);
     EXPECT_NE(ReadFile(earlier.sealPath), earlierSeal);
     EXPECT_NO_THROW(ProveBackupStore(access()));
     const std::string b = source("b", 20);

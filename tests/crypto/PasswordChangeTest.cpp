@@ -51,10 +51,6 @@ protected:
         put(ProgramPermissionsPath(paths), LogIv(), "permissions\r\n");
         EncryptFromMemory(report, "File Contents Report\r\n", oldKey, IndexIv());
 
-        for (const char letter : {kCopyPlain, kCopyEncrypted, kCopyPlain})
-            backup(1, letter);
-        backup(2, kCopyEncrypted);
-
         std::string index;
         index += record(filesDb, '0', "1");
         index += record(dirsDb, {}, "D");
@@ -62,6 +58,10 @@ protected:
         index += record(csDb + "D", {}, "D");
         index += record(permDb, {}, "P");
         EncryptFromMemory(DatabaseIndexPath(paths), index, oldKey, IndexIv());
+        // Each store is sealed with the commit of its database as the index records it.
+        for (const char letter : {kCopyPlain, kCopyEncrypted, kCopyPlain})
+            backup(1, letter);
+        backup(2, kCopyEncrypted);
 
         setup.paths = paths;
         session::FillPasswordChangeKinds(setup);
@@ -103,7 +103,9 @@ protected:
         const std::string source = dir.file("src/" + std::to_string(backedUp.size()));
         WriteFile(source, testsupport::RandomBytes(100 + 37 * backedUp.size(), number));
         if (!platform::TryStat(BackupFilePath(paths.backupFolder, number)))
-            CreateBackupStore(paths.backupFolder, number, oldKey);
+            CreateBackupStore(
+                paths.backupFolder, number, oldKey,
+                RecordedDatabaseSeal(BackupStoreOf(paths.backupFolder, number), oldKey));
         testsupport::StoreBackupCopy({BackupStoreOf(paths.backupFolder, number), oldKey, nullptr},
                                      source, letter);
         backedUp.emplace_back(number, source);
@@ -251,7 +253,8 @@ TEST_F(PasswordChangeTest, TheSealOfTheListsIsSealedAnewAndStillNamesAListPutBac
         const auto seals = SealedListSeals(*file, newKey, SealOfFile(database.database), 3);
         ASSERT_TRUE(seals);
         for (size_t i = 0; i < 3; ++i)
-            EXPECT_EQ((*seals)[i] == SealOfFile(database.lists[i]), database.lists[i] != dirsDb + "a")
+            EXPECT_EQ((*seals)[i] == SealOfFile(database.lists[i]),
+                      database.lists[i] != dirsDb + "a")
                 << database.lists[i];
     }
     EXPECT_EQ(ReadFile(copy), ReadFile(dirsDb + "Ls"));
@@ -411,7 +414,8 @@ TEST_F(PasswordChangeTest, ACommitLeftPendingIsFinishedBeforeAnythingIsRead) {
                       store.iv);
     const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
     WriteSealFile(PreparedCommit::preparedPath(store.sealPath),
-                  BackupStoreSeal(store, oldKey, pendingIndex, file.facts.size, file.fd.get()));
+                  BackupStoreSeal(store, oldKey, pendingIndex, file.facts.size, file.fd.get(),
+                                  RecordedDatabaseSeal(store, oldKey)));
     WriteFile(CommitJournalPath(paths.backupFolder),
               "commit\n" + store.indexPath + "\n" + store.sealPath + "\n");
     prompter.queue(ui::Answer::No);
@@ -438,14 +442,14 @@ TEST_F(PasswordChangeTest, EveryStoreIsSealedUnderTheNewKeyWhateverItsCopies) {
     std::string index = DecryptBytes(ReadFile(indexPath), oldKey, IndexIv());
     int64_t number = 3;
     for (const Layout& layout : layouts) {
-        for (const char letter : layout.letters)
-            backup(number, letter);
         const std::string path = db("layout" + std::to_string(number) + ".fc");
         makeDatabase(path, std::string(layout.name) + "\r\n");
         index += record(path, '0', std::to_string(number).c_str());
+        EncryptFromMemory(indexPath, index, oldKey, IndexIv());
+        for (const char letter : layout.letters)
+            backup(number, letter);
         ++number;
     }
-    EncryptFromMemory(indexPath, index, oldKey, IndexIv());
     prompter.queue(ui::Answer::No);
 
     ASSERT_TRUE(ApplyPasswordChange(oldKey, newKey, setup, ui).applied);

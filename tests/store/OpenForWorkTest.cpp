@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -66,22 +67,29 @@ constexpr const char* kDamagedIndex = "(the damaged-index question)";
 // place, the index re-sealed for it is still beside the index, and the journal says "commit".
 void LeaveCommitPending(Installation& f, const std::string& db) {
     const std::string index = f.indexAccess().indexPath;
-    const std::string preparedIndex = crypto::PreparedCommit::preparedPath(index);
-    std::string newDatabase, newIndex;
+    std::string newDatabase;
+    std::map<std::string, std::string> pending; // the other prepared files, by target
     {
         crypto::PreparedCommit commit(f.backupFolder);
         commit.plan({db, index});
         crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(db),
                                   f.databaseText(db) + kAddedLine, f.key, crypto::DatabaseIv(db));
         commit.prepared(db);
+        // The store's seal follows the database's commit with the index.
         crypto::PrepareDatabaseIndexReseal(f.indexAccess(), db, commit);
         newDatabase = testsupport::ReadFile(crypto::PreparedCommit::preparedPath(db));
-        newIndex = testsupport::ReadFile(preparedIndex);
+        for (const std::string& target : commit.preparedTargets())
+            if (target != db)
+                pending[target] =
+                    testsupport::ReadFile(crypto::PreparedCommit::preparedPath(target));
     } // never committed: what it prepared is removed
     testsupport::WriteFile(db, newDatabase);
-    testsupport::WriteFile(preparedIndex, newIndex);
-    testsupport::WriteFile(crypto::CommitJournalPath(f.backupFolder),
-                           "commit\n" + db + "\n" + index + "\n");
+    std::string journal = "commit\n" + db + "\n";
+    for (const auto& [target, bytes] : pending) {
+        testsupport::WriteFile(crypto::PreparedCommit::preparedPath(target), bytes);
+        journal += target + "\n";
+    }
+    testsupport::WriteFile(crypto::CommitJournalPath(f.backupFolder), journal);
 }
 
 struct Row {

@@ -8,7 +8,8 @@ namespace testsupport {
 
 void CommitBackupRun(crypto::BackupAppender& writer, const crypto::BackupStoreAccess& access) {
     crypto::PreparedCommit commit(platform::DirName(access.store.indexPath));
-    writer.prepareInto(commit);
+    // The database stays as its record seals it.
+    writer.prepareInto(commit, crypto::RecordedDatabaseSeal(access.store, access.key));
     commit.commit();
 }
 
@@ -31,6 +32,17 @@ void BringUpPlantedStore(const crypto::BackupStoreAccess& access) {
     crypto::PreparedCommit commit(std::string(platform::DirName(access.store.indexPath)));
     crypto::BringUpBackupStore(access.store, access.key, commit);
     commit.commit();
+}
+
+void SealStoreWithItsDatabase(const crypto::BackupStoreAccess& access) {
+    const std::string text = crypto::ReadBackupIndexText(access);
+    const platform::OpenedFile file = platform::OpenRegularForRead(access.store.filePath);
+    crypto::WriteSealFile(
+        access.store.sealPath,
+        crypto::BackupStoreSeal(
+            access.store, access.key, text,
+            crypto::StoredLengthOf(crypto::WholeBackupIndex(access.store, text, std::nullopt)),
+            file.fd.get(), crypto::RecordedDatabaseSeal(access.store, access.key)));
 }
 
 } // namespace testsupport

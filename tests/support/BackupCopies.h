@@ -20,5 +20,9 @@ crypto::BackupIndexEntry StoreBackupCopy(const crypto::BackupStoreAccess& access
 // bring-up (crypto::BringUpBackupStore): only one whose copies fit its index. Throws
 // ui::DamagedFile where they don't.
 void BringUpPlantedStore(const crypto::BackupStoreAccess& access);
+// Seals the store as it stands anew with the commit of its database as the Database Index now
+// records it: for a fixture that writes the database and its record by hand, which no store's
+// commit goes with.
+void SealStoreWithItsDatabase(const crypto::BackupStoreAccess& access);
 
 } // namespace testsupport

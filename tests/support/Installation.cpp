@@ -1,10 +1,12 @@
 #include "support/Installation.h"
 
 #include "crypto/BackupStore.h"
+#include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/FileDigest.h"
 #include "crypto/StorePaths.h"
 #include "platform/RecordText.h"
+#include "platform/SafeFile.h"
 #include "session/ConfigValues.h"
 #include "store/DatabaseAccess.h"
 #include "store/OpenForWork.h"
@@ -110,21 +112,32 @@ int64_t Installation::makeDatabase(session::Kind kind, const std::string& path,
     writeDatabase(path, text);
 
     int64_t number = nextBackupNumber_;
+    if (contents.backupStore)
+        number = crypto::CreateBackupStore(backupFolder, nextBackupNumber_, key,
+                                           crypto::SealOfFile(path));
+    nextBackupNumber_ = number + 1;
+    appendIndexLine(crypto::FormatDatabaseIndexRecord(
+        path, crypto::DigestDigit(contents.algorithm), std::to_string(number),
+        platform::FileTimeNow(), crypto::SealOfFile(path)));
     if (contents.backupStore) {
-        number = crypto::CreateBackupStore(backupFolder, nextBackupNumber_, key);
         const crypto::BackupStoreAccess store = backupAccess(number);
         crypto::EncryptFromMemory(store.store.indexPath, "", key, store.store.iv);
         if (contents.copyLetter != 0)
             for (const std::string& file : contents.files)
                 testsupport::StoreBackupCopy(store, file, contents.copyLetter);
     }
-    nextBackupNumber_ = number + 1;
-    appendIndexLine(crypto::FormatDatabaseIndexRecord(
-        path, crypto::DigestDigit(contents.algorithm), std::to_string(number),
-        platform::FileTimeNow(), crypto::SealOfFile(path)));
     if (contents.databaseCopy)
         store::MakeBackupCopy(indexAccess(), path, Copies());
     return number;
+}
+
+void Installation::recordDatabaseSeal(const std::string& path) {
+    crypto::UpdateDatabaseIndexDigest(indexAccess(), path);
+    const std::optional<crypto::DatabaseIndexRecord> record =
+        crypto::FindDatabaseIndexRecord(indexAccess(), path);
+    const std::optional<int64_t> number = record ? record->backupNumber() : std::nullopt;
+    if (number && platform::TryStat(crypto::BackupFilePath(backupFolder, *number)))
+        testsupport::SealStoreWithItsDatabase(backupAccess(*number));
 }
 
 crypto::BackupStoreAccess Installation::backupAccess(int64_t number) {

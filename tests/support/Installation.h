@@ -108,6 +108,9 @@ public:
     // read under its database's) or its own.
     std::string databaseText(const std::string& path, const std::string& vectorOf = {}) const;
     void writeDatabase(const std::string& path, const std::string& text);
+    // Records the database's seal as it now stands, as a commit of it would, and seals its backup
+    // store, where it has one, with that commit.
+    void recordDatabaseSeal(const std::string& path);
     std::string backupIndexText(int64_t number);
     // Opens the database for a change as the commands do, through the open step: a commit left
     // pending is finished and the seal tested first; nothing when it fails its seal test.

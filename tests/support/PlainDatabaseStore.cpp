@@ -82,7 +82,7 @@ public:
         CutTo(store_, mark.storeLength);
         indexText_.resize(mark.indexLength);
     }
-    void prepareInto(crypto::PreparedCommit& commit) override {
+    void prepareInto(crypto::PreparedCommit& commit, std::string_view) override {
         if (indexText_ == openedIndexText_)
             return;
         commit.plan({index_});
@@ -165,11 +165,11 @@ store::CommitState PlainDatabaseStore::commit(store::StoredDatabase& database,
         platform::ThrowFileError(ENOSPC, databasePath);
     crypto::PreparedCommit commit(backupFolder_);
     commit.plan({databasePath});
-    if (backup)
-        backup->prepareInto(commit);
-    platform::AtomicReplaceContents(crypto::PreparedCommit::preparedPath(databasePath),
-                                    database.readAll());
+    const std::string prepared = crypto::PreparedCommit::preparedPath(databasePath);
+    platform::AtomicReplaceContents(prepared, database.readAll());
     commit.prepared(databasePath);
+    if (backup)
+        backup->prepareInto(commit, crypto::SealOfFile(prepared));
     const store::CommitState state = commit.commit();
     ++reseals[databasePath];
     const auto name = store::BackupCopyName(databasePath, copies);

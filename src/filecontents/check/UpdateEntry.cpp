@@ -45,6 +45,7 @@ RewrittenEntries RewriteWithUpdatedEntry(const crypto::PlainCopy& entries, size_
 bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
                               char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
                               ui::StatusBar& status, const std::function<void()>& pump,
+                              std::string_view databaseSeal,
                               const std::optional<DigestedFile>& digested) {
     // The file's first copy is replaced; a file that had none gets one at the end.
     bool found = false;
@@ -68,7 +69,7 @@ bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std
             return path == filePath ? &digested->file : nullptr;
         };
     try {
-        crypto::RebuildBackupStore(access, rebuild, commit);
+        crypto::RebuildBackupStore(access, rebuild, commit, databaseSeal);
         // Written to while it was copied, or since it was digested: the copy would not be of the
         // version the entry records.
         if (digested &&
@@ -108,15 +109,16 @@ UpdateOutcome CommitEntryUpdate(const EntryUpdate& update, const crypto::Databas
         targets.push_back(databasePath);
         targets.push_back(index.indexPath); // last: it holds the seal of the others
         commit.plan(targets);
-        if (update.renewal &&
-            !PrepareRenewedBackupCopy({update.renewal->store, index.key, &prompter},
-                                      update.filePath, update.renewal->letter, prompter, commit,
-                                      status, pump, update.renewal->digested))
-            return UpdateOutcome::KeptOld;
         const std::string seal =
             crypto::EncryptDatabaseCopy(databasePath, update.database, index.key,
                                         crypto::PreparedCommit::preparedPath(databasePath));
         commit.prepared(databasePath);
+        // The renewed store is sealed with the database as this commit leaves it.
+        if (update.renewal &&
+            !PrepareRenewedBackupCopy({update.renewal->store, index.key, &prompter},
+                                      update.filePath, update.renewal->letter, prompter, commit,
+                                      status, pump, seal, update.renewal->digested))
+            return UpdateOutcome::KeptOld;
         crypto::PrepareDatabaseIndexReseal(index, databasePath, commit, seal);
         if (commit.commit() == crypto::CommitState::PendingAtNextStart) {
             prompter.warn(ui::CompletedAtNextStartText("The update of " + update.filePath));

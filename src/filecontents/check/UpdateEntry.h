@@ -50,10 +50,12 @@ struct DigestedFile {
 // prepared; a store that can't be read or written throws platform::FileError. Meanwhile the status
 // bar shows the bytes copied and the window is pumped (paced by time). With digested, the copy is
 // read from that descriptor, and a file written to since it was digested is not copied
-// (SharingViolation), as an add refuses it; without, the file at filePath is read.
+// (SharingViolation), as an add refuses it; without, the file at filePath is read. The store is
+// sealed with databaseSeal, the seal of the database as the commit leaves it.
 bool PrepareRenewedBackupCopy(const crypto::BackupStoreAccess& access, const std::string& filePath,
                               char letter, ui::Prompter& prompter, crypto::PreparedCommit& commit,
                               ui::StatusBar& status, const std::function<void()>& pump,
+                              std::string_view databaseSeal,
                               const std::optional<DigestedFile>& digested = std::nullopt);
 
 // An update of one entry (choices 1 and 2 of a change): the database with the entry rewritten,

@@ -29,7 +29,7 @@ const crypto::FileKey kKey = storetest::KeyFrom(5);
 // it is read, a symlink and a cancelled digest leave the store as it was.
 TEST(AddFileStep, TheEntryAndTheCopyAreOfOneVersionOrNeitherIsMade) {
     testsupport::TempDir dir;
-    const int64_t number = crypto::CreateBackupStore(dir.path(), 1, kKey);
+    const int64_t number = crypto::CreateBackupStore(dir.path(), 1, kKey, "");
     const crypto::BackupStoreAccess access{crypto::BackupStoreOf(dir.path(), number), kKey,
                                            nullptr};
     crypto::BackupStoreWriter writer(access, crypto::kCopyPlain);
@@ -94,7 +94,7 @@ TEST(AddFileStep, ALargeFileIsCopiedInTheReadOfItsDigestOrNotAtAll) {
     const std::string files = dir.file("files"), storeFolder = dir.file("store");
     ASSERT_EQ(::mkdir(files.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(storeFolder.c_str(), 0700), 0);
-    const int64_t number = crypto::CreateBackupStore(storeFolder, 1, kKey);
+    const int64_t number = crypto::CreateBackupStore(storeFolder, 1, kKey, "");
     const crypto::BackupStoreAccess access{crypto::BackupStoreOf(storeFolder, number), kKey,
                                            nullptr};
     crypto::BackupStoreWriter writer(access, crypto::kCopyEncrypted);

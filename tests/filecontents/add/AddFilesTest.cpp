@@ -339,6 +339,8 @@ TEST_F(AddFixture, AFailedEntryWriteOrEncryptBackLeavesNoCopyBehind) {
     inst.writeDatabase(db, listed);
     crypto::UpdateDatabaseIndexDigest(
         {inst.indexPath, inst.frame.m_fileKey, inst.frame.m_indexIv, crypto::StoreCall{}}, db);
+    testsupport::SealStoreWithItsDatabase(
+        {crypto::BackupStoreOf(inst.backupFolder, 6), inst.frame.m_fileKey, nullptr});
     const std::string backupFile = inst.backupFolder + "Backup File 6";
     const std::string backupIndex = inst.backupFolder + "Backup Index 6";
     const std::string databaseBefore = testsupport::ReadFile(db);

@@ -238,7 +238,7 @@ TEST(CheckAllFiles, AChangedDatabaseIndexOffersOnlyIgnore) {
                            index, std::string(32, '0'), digest.facts)) +
                        "\r\n";
     crypto::EncryptFromMemory(f.database, text, f.key, crypto::DatabaseIv(f.database));
-    crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
+    f.recordDatabaseSeal(f.database);
     f.fileCount = 2;
     f.dialogs.actions = {ChangeAction::UpdateKeepBackup};
     const CheckResult result = f.check();

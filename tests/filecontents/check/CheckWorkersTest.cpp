@@ -34,7 +34,7 @@ void ListAlso(CheckFixture& f, const std::string& path) {
                                  path, digest.hex, digest.facts)) +
                              "\r\n";
     crypto::EncryptFromMemory(f.database, text, f.key, crypto::DatabaseIv(f.database));
-    crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
+    f.recordDatabaseSeal(f.database);
     ++f.fileCount;
 }
 

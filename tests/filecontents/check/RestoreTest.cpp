@@ -54,7 +54,8 @@ bool Renew(CheckFixture& f, const std::string& file, char letter) {
     crypto::PreparedCommit commit(f.backupFolder);
     commit.plan({store.filePath, store.indexPath});
     ui::NoStatusBar status;
-    if (!PrepareRenewedBackupCopy(f.backupAccess(), file, letter, f.prompter, commit, status, {}))
+    if (!PrepareRenewedBackupCopy(f.backupAccess(), file, letter, f.prompter, commit, status, {},
+                                  crypto::RecordedDatabaseSeal(f.backupAccess().store, f.key)))
         return false;
     return commit.commit() == crypto::CommitState::Stored;
 }
@@ -532,7 +533,8 @@ TEST(Restore, ARestoreKilledWhileItCopiesTheChangedFileAsideLeavesNoPartCopy) {
     };
     const RestoreRequest request =
         RequestFor(f, file, digest, ChangedFileAction::MoveToChangedFiles);
-    EXPECT_TRUE(EndsKilled([&] { RestoreWithMessages(request, env, RestorePlace::CheckAllFiles); }));
+    EXPECT_TRUE(
+        EndsKilled([&] { RestoreWithMessages(request, env, RestorePlace::CheckAllFiles); }));
     EXPECT_EQ(platform::NamesInFolder(f.changedFolder), std::vector<std::string>{});
     ASSERT_EQ(ReadFile(file), changed);
 

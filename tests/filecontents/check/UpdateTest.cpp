@@ -221,11 +221,11 @@ TEST(EntryUpdate, AnUpdateCutShortIsUndoneOrFinishedAtTheNextStart) {
             crypto::PreparedCommit commit(f.backupFolder);
             commit.plan(targets);
             ui::NoStatusBar status;
-            PrepareRenewedBackupCopy(f.backupAccess(), file, crypto::kCopyEncrypted, f.prompter,
-                                     commit, status, {});
-            crypto::EncryptFromMemory(crypto::PreparedCommit::preparedPath(f.database), newText,
-                                      f.key, crypto::DatabaseIv(f.database));
+            const std::string newDatabase = crypto::PreparedCommit::preparedPath(f.database);
+            crypto::EncryptFromMemory(newDatabase, newText, f.key, crypto::DatabaseIv(f.database));
             commit.prepared(f.database);
+            PrepareRenewedBackupCopy(f.backupAccess(), file, crypto::kCopyEncrypted, f.prompter,
+                                     commit, status, {}, crypto::SealOfFile(newDatabase));
             crypto::PrepareDatabaseIndexReseal(f.indexAccess(), f.database, commit);
             if (renamesBegan) {
                 std::string journal = "commit\n";

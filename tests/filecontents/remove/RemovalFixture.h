@@ -107,7 +107,7 @@ struct RemovalFixture : Installation {
             StoreBackupCopy(backupAccess(number), files[i], Specs()[i].letter);
         // Stores 2 to 10 exist, so the neighbour's number is 11.
         for (int64_t n = number + 1; n <= 10; ++n)
-            crypto::CreateBackupStore(backupFolder, n, key);
+            crypto::CreateBackupStore(backupFolder, n, key, "");
         neighbourNumber = makeDatabase(session::Kind::FileContents, neighbour,
                                        DatabaseContents().digesting(files).withBackupStore('N'));
         prompter.clear();

@@ -226,7 +226,7 @@ TEST(RemoveSelectedFiles, TakesEachRowsOwnLineOnlyWhileItStillShowsThatRow) {
     // 6 report.TXT, 7 index.dat, then a damaged line.
     const std::string damaged = "damaged line without fields";
     f.writeDatabase(f.database, f.databaseText(f.database) + damaged + "\r\n");
-    crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
+    f.recordDatabaseSeal(f.database);
     const std::vector<std::string> lines = Lines(f.databaseText(f.database));
     const auto rowOf = [&](int64_t line) {
         const filecontents::FileContentsEntry shown =
@@ -254,7 +254,7 @@ TEST(RemoveSelectedFiles, ALineLeftForTheSamePathKeepsItsCopy) {
     RemovalFixture f;
     const std::vector<std::string> lines = Lines(f.databaseText(f.database));
     f.writeDatabase(f.database, f.databaseText(f.database) + lines[2] + "\r\n");
-    crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
+    f.recordDatabaseSeal(f.database);
     const filecontents::FileContentsEntry twice = filecontents::ListedEntryOf(lines[2]);
     ASSERT_EQ(twice.path, f.path("data/a.txt"));
 
@@ -502,7 +502,7 @@ TEST(Removal, DamagedStoredFilesStopItWithTheirCauseAndNothingWritten) {
         {"database not whole blocks",
          [&](RemovalFixture& f) {
              cutBy(f.database, 5);
-             crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
+             f.recordDatabaseSeal(f.database);
              return "No files were removed from " + f.database + ".\nReason: ";
          }},
         {"database changed since it was sealed",

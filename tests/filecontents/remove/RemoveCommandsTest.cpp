@@ -106,7 +106,7 @@ TEST(RemoveCommands, EachCriterionTakesExactlyItsEntriesAndTheirCopies) {
         SCOPED_TRACE(c.name);
         RemovalFixture f;
         f.writeDatabase(f.database, f.databaseText(f.database) + damaged + "\n");
-        crypto::UpdateDatabaseIndexDigest(f.indexAccess(), f.database);
+        f.recordDatabaseSeal(f.database);
         const auto neighbour = f.neighbourFiles();
         AddCriteria chosen = c.command.presets;
         c.choose(chosen, f);
