@@ -132,6 +132,23 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
     const auto swapPair = [](CheckFixture& f) {
         RewriteLines(f, [](std::vector<std::string>& lines) { std::swap(lines[0], lines[1]); });
     };
+    // Saved before two more files are added with their copies, each through its database's
+    // commit, and put back.
+    const auto olderPair = [](CheckFixture& f) {
+        const crypto::BackupStore store = f.backupAccess().store;
+        const std::string index = ReadFile(store.indexPath);
+        const std::string seal = ReadFile(store.sealPath);
+        for (const char* name : {"d", "e"}) {
+            const std::string added = f.tree + "/" + name;
+            WriteFile(added, std::string(37, name[0]));
+            RecordingProgress window;
+            filecontents::AddSpecificFile({f.database, '0'}, added, window, f.store(), f.settings);
+        }
+        EXPECT_GT(crypto::ReadBackupIndexText(f.backupAccess()).size(),
+                  crypto::DecryptBytes(index, f.key, store.iv).size());
+        WriteFile(store.indexPath, index);
+        WriteFile(store.sealPath, seal);
+    };
     enum class Named { Index, BackupFile, Seal };
     struct Damage {
         std::string what;
@@ -204,6 +221,12 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
              WriteFile(path, bytes.substr(0, bytes.size() - 16));
          },
          kEncrypted, Named::BackupFile},
+        // The index and its seal of an earlier commit put back beside the Backup File and the
+        // database of a later one: the copies behind their end are no unfinished append.
+        {"an older index and seal put back beside later copies", olderPair, kEncrypted},
+        {"an older index and seal of a plain store put back beside later copies",
+         olderPair,
+         {{{'a', 'P', 40}, {'b', 'P', 25}, {'c', 'P', 70}}}},
         {"the Backup Seal empty",
          [](CheckFixture& f) { WriteFile(f.backupAccess().store.sealPath, ""); }, kEncrypted,
          Named::Seal},
