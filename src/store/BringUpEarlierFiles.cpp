@@ -6,6 +6,7 @@
 #include "crypto/EncryptedFile.h"
 #include "crypto/KeyedSeal.h"
 #include "crypto/PasswordChange.h"
+#include "crypto/PasswordProof.h"
 #include "crypto/PreparedCommit.h"
 #include "platform/FileError.h"
 #include "platform/Numbers.h"
@@ -119,10 +120,13 @@ void BringUpEarlierFilesOnce(const crypto::InstallationPaths& folders, const cry
                        "\nThe files of an earlier version are not brought up yet: the next start "
                        "tries again.");
     } catch (const ui::DamagedFile& damaged) {
-        // The proof's installation identity is spoilt: no proof is written over it.
-        prompter.error(ui::DamagedFileText(damaged.path()) +
-                       "\nThe files of an earlier version are not brought up yet: the next start "
-                       "tries again.");
+        // Nothing is brought up until the file is put back. A spoilt installation identity (no
+        // proof is written over it) the password step has named once already.
+        if (damaged.path() != crypto::InstallationIdentityPath(
+                                  crypto::PasswordProofPath(crypto::DatabaseIndexPath(folders))))
+            prompter.error(ui::DamagedFileText(damaged.path()) +
+                           "\nThe files of an earlier version are not brought up yet: the next "
+                           "start tries again.");
     }
 }
 
