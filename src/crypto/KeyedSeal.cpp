@@ -108,13 +108,10 @@ std::string KeyedSeal(const FileKey& key, std::string_view purpose,
 }
 
 std::optional<SealFile> ReadSealFile(const std::string& path) {
-    int error = 0;
-    if (!platform::TryStat(path, &error)) {
-        if (error == ENOENT)
-            return std::nullopt;
-        platform::ThrowFileError(error, path);
-    }
-    std::string text = platform::ReadWholeFile(path);
+    std::optional<std::string> read = platform::ReadWholeFileIfPresent(path);
+    if (!read)
+        return std::nullopt;
+    std::string text = std::move(*read);
     SealFile file;
     if (!text.ends_with('\n'))
         return file;

@@ -51,13 +51,10 @@ std::string InstallationIdentityPath(std::string_view proofPath) {
 
 std::optional<std::string> ReadInstallationIdentity(const std::string& proofPath) {
     const std::string path = InstallationIdentityPath(proofPath);
-    int err = 0;
-    if (!platform::TryStat(path, &err)) {
-        if (err == ENOENT)
-            return std::nullopt;
-        platform::ThrowFileError(err, path);
-    }
-    std::string text = platform::ReadWholeFile(path);
+    std::optional<std::string> read = platform::ReadWholeFileIfPresent(path);
+    if (!read)
+        return std::nullopt;
+    std::string text = std::move(*read);
     if (!text.ends_with('\n') || !IsIdentityText(std::string_view(text).substr(0, text.size() - 1)))
         throw ui::DamagedFile(path);
     text.pop_back();

@@ -275,6 +275,16 @@ std::string ReadWholeFile(const std::string& path) {
     return ReadToEnd(file.fd.get(), file.facts.size, path);
 }
 
+std::optional<std::string> ReadWholeFileIfPresent(const std::string& path) {
+    int error = 0;
+    if (!TryStat(path, &error)) {
+        if (error == ENOENT)
+            return std::nullopt;
+        ThrowFileError(error, path);
+    }
+    return ReadWholeFile(path);
+}
+
 bool SameBytes(const std::string& path, const std::string& otherPath) {
     const OpenedFile one = OpenRegularForRead(path);
     const OpenedFile other = OpenRegularForRead(otherPath);

@@ -90,6 +90,8 @@ bool SyncFolder(int folder, int* err = nullptr);
 std::string ReadToEnd(int fd, uint64_t sizeHint, const std::string& pathForErrors);
 // Reads a whole regular file into memory.
 std::string ReadWholeFile(const std::string& path);
+// The same, or nothing where no file is there at all; any other failure throws FileError.
+std::optional<std::string> ReadWholeFileIfPresent(const std::string& path);
 // Whether two regular files hold the same bytes: their sizes first, then their bytes block by
 // block. Throws FileError.
 bool SameBytes(const std::string& path, const std::string& otherPath);
