@@ -11,6 +11,7 @@
 #include "app/ShellArtwork.h"
 #include "app/VIVerozave.h"
 #include "completesystem/CompleteSystemCreationEntries.h"
+#include "crypto/BackupStore.h"
 #include "crypto/BroughtUp.h"
 #include "crypto/EncryptedString.h"
 #include "crypto/PasswordProof.h"
@@ -190,6 +191,9 @@ CCheckerApp::Start CCheckerApp::InitInstance(const QStringList& arguments) {
     // Before anything else writes: what an earlier build left unsealed is sealed (or named) once.
     store::BringUpEarlierFilesOnce(folders, m_FileKey, prompter());
     schedule::ConvertEarlierBuildTexts(folders, m_FileKey);
+    // An add that a crash cut short left its copies behind the end its store's seal gives.
+    if (!folders.backupFolder.empty())
+        crypto::CutUnfinishedAdds(folders.backupFolder, m_FileKey);
     // With the index open, the working copies that a run which never reached its clean-up left of
     // any registered database go too, and a complete system whose creation it cut short, which
     // can't be checked, goes on the user's word.

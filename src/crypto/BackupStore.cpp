@@ -110,14 +110,16 @@ bool EnsureBackupStore(const BackupStoreAccess& access, bool indexToo) {
     // not hold: the seal first (it sealed what is lost), then the index (its copies went with the
     // file), the Backup File, and the seal of the empty store last. A Backup File that is there
     // beside a lost index keeps its bytes behind the end of the empty store, where no copy is
-    // read from, until the next run cuts them off.
+    // read from, until the next add cuts them off: its seal says so, as an add's does.
     platform::RemoveIfExists(store.sealPath);
     EncryptFromMemory(store.indexPath, "", access.key, store.iv);
     const platform::UniqueFd file = fileMissing ? platform::CreateExclusive(store.filePath)
                                                 : platform::OpenRegularForUpdate(store.filePath);
     // The database stays as it is: the empty store is tied to the commit its record holds.
-    WriteSealFile(store.sealPath, BackupStoreSeal(store, access.key, "", 0, file.get(),
-                                                  RecordedDatabaseSeal(store, access.key)));
+    WriteSealFile(store.sealPath,
+                  BackupStoreSeal(store, access.key, "", 0, file.get(),
+                                  RecordedDatabaseSeal(store, access.key),
+                                  !fileMissing && SizeOfFd(file.get(), store.filePath) > 0));
     platform::SyncDirectoryOf(store.filePath);
     return fileMissing;
 }
@@ -331,6 +333,8 @@ struct SealedParts {
     std::string index;
     std::string end;
     std::string database;
+    // The seal says that an add was appending behind the sealed end when it was written.
+    bool appendUnderWay = false;
 };
 std::optional<SealedParts> PartsOf(const SealFile& file, std::string_view formLine, size_t lines) {
     const std::string_view body = file.body;
@@ -350,6 +354,14 @@ std::optional<SealedParts> PartsOf(const SealFile& file, std::string_view formLi
     return SealedParts{parts[0], parts[1], parts[2]};
 }
 std::optional<SealedParts> PartsOf(const SealFile& file) {
+    if (file.body.ends_with(kAppendUnderWayLine)) {
+        SealFile without = file;
+        without.body.resize(file.body.size() - kAppendUnderWayLine.size());
+        std::optional<SealedParts> parts = PartsOf(without, kBackupSealFormLine, 3);
+        if (parts)
+            parts->appendUnderWay = true;
+        return parts;
+    }
     return PartsOf(file, kBackupSealFormLine, 3);
 }
 
@@ -365,11 +377,14 @@ bool EarlierSealHolds(const BackupStore& store, const FileKey& key, const SealFi
 } // namespace
 
 SealFile BackupStoreSeal(const BackupStore& store, const FileKey& key, std::string_view indexText,
-                         uint64_t length, int fd, std::string_view databaseSeal) {
+                         uint64_t length, int fd, std::string_view databaseSeal,
+                         bool appendUnderWay) {
     SealFile file;
     file.body = std::string(kBackupSealFormLine) + IndexSeal(store, key, indexText) + "\n" +
                 EndSeal(store, key, length, fd) + "\n" + DatabaseSeal(store, key, databaseSeal) +
                 "\n";
+    if (appendUnderWay)
+        file.body += kAppendUnderWayLine;
     file.seal = SealOfSealFile(store, key, file.body);
     return file;
 }
@@ -395,6 +410,13 @@ std::string RecordedDatabaseSeal(const BackupStore& store, const FileKey& key) {
             return record->seal;
     }
     return {};
+}
+
+std::string BytesBehindCopiesText(const BackupStore& store) {
+    return "The file " + store.filePath + " holds bytes behind the copies that its index " +
+           store.indexPath +
+           " lists, and no add was under way there: the index and its seal may have been put "
+           "back from an earlier commit.";
 }
 
 std::string MissingBackupSealText(std::string_view sealPath) {
@@ -438,15 +460,67 @@ SealedParts ProveSealedParts(const BackupStore& store, const FileKey& key, const
 
 } // namespace
 
-void ProveBackupEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
+bool ProveBackupEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
                         std::span<const BackupIndexEntry> entries, int fd) {
     const SealFile seal = StoreSealFile(store);
+    const uint64_t length = StoredLengthOf(entries);
     const SealedParts parts =
-        ProveSealedParts(store, key, seal, PartsOf(seal), indexText, StoredLengthOf(entries), fd);
+        ProveSealedParts(store, key, seal, PartsOf(seal), indexText, length, fd);
     // An index and its seal of an earlier commit, beside a database written since: the bytes
     // behind their end are later copies, not an append cut short.
     if (parts.database != DatabaseSeal(store, key, RecordedDatabaseSeal(store, key)))
         throw ui::DamagedFile(store.indexPath);
+    // Bytes behind the sealed end are an add's copies that no commit took only where the seal
+    // says that an add was appending there: beside a whole earlier set put back (the database,
+    // its record, the index and the seal of one commit), they are the copies of later commits.
+    if (SizeOfFd(fd, store.filePath) == length)
+        return false;
+    if (!parts.appendUnderWay)
+        throw ui::DamagedFile(store.filePath, BytesBehindCopiesText(store));
+    return true;
+}
+
+void MarkAppendUnderWay(const BackupStore& store, const FileKey& key, bool underWay) {
+    const SealFile seal = StoreSealFile(store);
+    std::optional<SealedParts> parts = PartsOf(seal);
+    if (!parts || seal.seal != SealOfSealFile(store, key, seal.body))
+        throw ui::DamagedFile(store.sealPath);
+    if (parts->appendUnderWay == underWay)
+        return;
+    SealFile marked;
+    marked.body = underWay ? seal.body + std::string(kAppendUnderWayLine)
+                           : seal.body.substr(0, seal.body.size() - kAppendUnderWayLine.size());
+    marked.seal = SealOfSealFile(store, key, marked.body);
+    WriteSealFile(store.sealPath, marked);
+}
+
+void CutUnfinishedAdds(const std::string& backupFolder, const FileKey& key) {
+    std::vector<int64_t> numbers;
+    try {
+        numbers = BackupStoreNumbers(backupFolder);
+    } catch (const platform::FileError&) {
+        return;
+    }
+    for (const int64_t number : numbers) {
+        const BackupStore store = BackupStoreOf(backupFolder, number);
+        try {
+            const std::optional<SealFile> seal = ReadSealFile(store.sealPath);
+            if (!seal || !seal->body.ends_with(kAppendUnderWayLine))
+                continue;
+            const platform::UniqueFd file = platform::OpenRegularForUpdate(store.filePath);
+            const std::string text = DecryptToMemory(store.indexPath, key, store.iv, {}).text;
+            const std::vector<BackupIndexEntry> entries =
+                WholeBackupIndex(store, text, std::nullopt);
+            if (ProveBackupEntries(store, key, text, entries, file.get())) {
+                CutTo(file.get(), StoredLengthOf(entries), store.filePath);
+                platform::SyncData(file.get(), store.filePath);
+            }
+            MarkAppendUnderWay(store, key, false);
+        } catch (const ui::DamagedFile&) {
+            // named by the next operation that opens the store
+        } catch (const platform::FileError&) {
+        }
+    }
 }
 
 void BringUpBackupStore(const BackupStore& store, const FileKey& key, PreparedCommit& commit) {
@@ -459,6 +533,10 @@ void BringUpBackupStore(const BackupStore& store, const FileKey& key, PreparedCo
     const std::string text = DecryptToMemory(store.indexPath, key, store.iv, {}).text;
     const std::vector<BackupIndexEntry> entries = WholeBackupIndex(store, text, file.facts.size);
     const uint64_t length = StoredLengthOf(entries);
+    // No earlier build said where an add was appending: bytes behind the copies its index
+    // places are an append cut short or the copies of a later commit, and nothing tells which.
+    if (file.facts.size > length && seal)
+        throw ui::DamagedFile(store.filePath, BytesBehindCopiesText(store));
     if (previous) {
         // Sealed in the previous form, which did not tie the store to its database's commit.
         ProveSealedParts(store, key, *seal, previous, text, length, file.fd.get());
@@ -486,23 +564,24 @@ void PrepareStoreSealFollowing(const BackupStore& store, const FileKey& key,
     std::string text;
     std::vector<BackupIndexEntry> entries;
     std::optional<platform::OpenedFile> file;
+    bool appendUnderWay = false;
     try {
         if (!platform::TryStat(store.filePath) || !platform::TryStat(store.indexPath))
             return;
         file.emplace(platform::OpenRegularForRead(store.filePath));
         text = DecryptToMemory(store.indexPath, key, store.iv, {}).text;
         entries = WholeBackupIndex(store, text, std::nullopt);
-        ProveBackupEntries(store, key, text, entries, file->fd.get());
+        appendUnderWay = ProveBackupEntries(store, key, text, entries, file->fd.get());
     } catch (const ui::DamagedFile&) {
         return;
     } catch (const platform::FileError&) {
         return;
     }
     commit.plan({store.sealPath});
-    PrepareSealFile(
-        store.sealPath,
-        BackupStoreSeal(store, key, text, StoredLengthOf(entries), file->fd.get(), databaseSeal),
-        commit);
+    PrepareSealFile(store.sealPath,
+                    BackupStoreSeal(store, key, text, StoredLengthOf(entries), file->fd.get(),
+                                    databaseSeal, appendUnderWay),
+                    commit);
 }
 
 void ProveBackupStore(const BackupStoreAccess& access) {
@@ -610,6 +689,11 @@ BackupStoreWriter::BackupStoreWriter(BackupStoreAccess access, char letter)
     ProveBackupEntries(store, access_.key, indexText_, entries, file_.get());
     const uint64_t end = StoredLengthOf(entries);
     CutTo(file_.get(), end, store.filePath);
+    // The seal says that an add appends behind its end before the first byte goes there: the
+    // bytes a run cut short leaves are then told from copies that a commit took and an index put
+    // back no longer names. The commit that takes the copies seals the store without it, and so
+    // does a run that leaves the store as it found it, once the cut is on the disk.
+    MarkAppendUnderWay(store, access_.key, true);
     openedIndexText_ = indexText_;
     initial_ = {end, indexText_.size()};
     storeLength_ = end;
@@ -861,8 +945,10 @@ void BackupStoreWriter::prepareInto(PreparedCommit& commit, std::string_view dat
     // The copies are on the disk before an index that names them can take its place.
     CutTo(file_.get(), storeLength_, access_.store.filePath);
     platform::SyncData(file_.get(), access_.store.filePath);
-    if (indexText_ == openedIndexText_)
+    if (indexText_ == openedIndexText_) {
+        forgetAppend();
         return;
+    }
     commit.plan({access_.store.indexPath, access_.store.sealPath});
     PrepareBackupIndex(access_, indexText_, storeLength_, file_.get(), databaseSeal, commit);
 }
@@ -870,6 +956,17 @@ void BackupStoreWriter::prepareInto(PreparedCommit& commit, std::string_view dat
 void BackupStoreWriter::rollback() {
     rollbackTo(initial_);
     platform::SyncData(file_.get(), access_.store.filePath);
+    forgetAppend();
+}
+
+void BackupStoreWriter::forgetAppend() noexcept {
+    // The store is as it was; a seal that still says an add appends (a full disk refuses the new
+    // one) holds for it all the same, and the next add opens it as this one did.
+    try {
+        MarkAppendUnderWay(access_.store, access_.key, false);
+    } catch (const platform::FileError&) {
+    } catch (const ui::DamagedFile&) {
+    }
 }
 
 std::string BackupNotCutBackText(std::string_view databasePath, const platform::FileError& error) {

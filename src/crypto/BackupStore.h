@@ -113,12 +113,15 @@ void ProveBackupIndexFits(const BackupStore& store, const FileKey& key,
 // So a seal file spoilt, emptied or of another key names itself, an index changed, or an index and
 // seal put back beside a database of another commit, names the index, and a Backup File shorter
 // than the length or changed in its last bytes names the Backup File. Bytes
-// appended behind the length (an append the commit never named) leave the seal holding; any line
-// changed, moved, merged, cut or swapped, any length moved between lines, and bytes put in front of
-// the copies or taken from them break it. Throws ui::DamagedFile naming the Backup File when it is
+// appended behind the length leave the seal holding (ProveBackupEntries tells what they are); any
+// line changed, moved, merged, cut or swapped, any length moved between lines, and bytes put in
+// front of the copies or taken from them break it. With appendUnderWay the seal also says that an
+// add is appending behind length (kAppendUnderWayLine), the only case in which bytes there are
+// taken for copies that no commit took. Throws ui::DamagedFile naming the Backup File when it is
 // shorter than length.
 SealFile BackupStoreSeal(const BackupStore& store, const FileKey& key, std::string_view indexText,
-                         uint64_t length, int fd, std::string_view databaseSeal);
+                         uint64_t length, int fd, std::string_view databaseSeal,
+                         bool appendUnderWay = false);
 // The seal the record of the store's database holds in the Database Index beside the store: the
 // seal of the commit that last wrote the store. Empty where no record names the store, or the
 // index is missing: no store sealed with its database holds then.
@@ -133,6 +136,9 @@ std::string MissingBackupSealText(std::string_view sealPath);
 // bring-up. Only a build that brings an earlier build's files up (BroughtUp.h) writes either.
 inline constexpr std::string_view kBackupSealFormLine = "index, end and database sealed apart\n";
 inline constexpr std::string_view kPreviousBackupSealFormLine = "index and end sealed apart\n";
+// The last line of a seal file in this build's form while an add appends behind the sealed end:
+// written, synced, before its first byte goes there, and gone from the seal its commit writes.
+inline constexpr std::string_view kAppendUnderWayLine = "add under way behind the end\n";
 // Whether the seal file at sealPath is in either form with a form line: false when there is none,
 // it can't be read or it is in the earliest form.
 bool IsThisBuildsBackupSeal(const std::string& sealPath);
@@ -144,12 +150,28 @@ bool IsThisBuildsBackupSeal(const std::string& sealPath);
 // proved by ProveBackupIndexFits): a missing seal is damage, named by MissingBackupSealText. The
 // seal holds only beside the commit of the database that wrote it (RecordedDatabaseSeal), so that
 // an index and seal put back from an earlier commit are named, never taken with the bytes of later
-// copies behind them for an unfinished append. Throws
+// copies behind them for an unfinished append. Bytes behind the sealed end are an add's that no
+// commit took only where the seal says that an add was appending there (kAppendUnderWayLine); any
+// others name the Backup File (BytesBehindCopiesText). Throws
 // ui::DamagedFile naming the file at fault (BackupStoreSeal): the seal, the index or the Backup
 // File; platform::FileError when the seal or the file can't be read. The entries are read whole
 // without the Backup File's size (WholeBackupIndex), so that a short Backup File is named here.
-void ProveBackupEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
+// Returns whether there are such bytes of an unfinished add: a seal made anew over the file as it
+// stands says so again.
+bool ProveBackupEntries(const BackupStore& store, const FileKey& key, std::string_view indexText,
                         std::span<const BackupIndexEntry> entries, int fd);
+// Writes the store's seal again (it must hold in this build's form) saying, or no longer saying,
+// that an add is appending behind its end. Throws ui::DamagedFile naming the seal when it does not
+// hold, platform::FileError when it can't be written.
+void MarkAppendUnderWay(const BackupStore& store, const FileKey& key, bool underWay);
+// Start-up's, once the password is in: each store of the backup folder whose seal says that an add
+// was appending behind its end (a run cut short) is cut back to that end, and its seal no longer
+// says so. A store that does not prove, or can't be read or cut, is left as it is, for the next
+// operation that opens it to name; so is the folder when it can't be listed.
+void CutUnfinishedAdds(const std::string& backupFolder, const FileKey& key);
+// "The file FILE holds bytes behind the copies that its index INDEX lists, and no add was under
+// way there: the index and its seal may have been put back from an earlier commit."
+std::string BytesBehindCopiesText(const BackupStore& store);
 // The one-time bring-up of a store that an earlier build wrote: one without a seal is proved as it
 // can be (ProveBackupIndexFits, with no bytes behind the copies its index places, which an append
 // cut short and an index cut at a line end leave alike), one with a seal of the earlier form by
@@ -345,7 +367,8 @@ public:
 // to its mark when an append or the run fails. The index names the new copies only once the
 // caller's commit has put it in place, so a run cut short before that (a crash included) leaves
 // bytes behind the end the index gives: no line names them, nothing reads them, and the next
-// opening cuts them off. A commit still pending in the store's folder is finished before anything
+// opening cuts them off, where the seal says that an add was appending there (MarkAppendUnderWay,
+// before the first byte). A commit still pending in the store's folder is finished before anything
 // is read (CompletePendingCommit; its FileError stops the opening). A missing Backup File is made
 // again empty (EnsureBackupStore) and its index emptied. An index that does not read whole
 // (WholeBackupIndex) or is not proved (ProveBackupEntries) throws ui::DamagedFile:
@@ -387,6 +410,9 @@ private:
     // Takes the writing thread's failure, when there is one: cuts the store back to before the
     // copy that failed, to be told by the next flush().
     void takeFailure();
+    // Once the Backup File is back where it was opened, and synced: the seal no longer says that
+    // an add appends behind its end, where it can be written.
+    void forgetAppend() noexcept;
 
     BackupStoreAccess access_;
     char letter_;

@@ -183,7 +183,8 @@ private:
         const platform::OpenedFile file = platform::OpenRegularForRead(store.filePath);
         const std::vector<BackupIndexEntry> entries =
             WholeBackupIndex(store, index.text, std::nullopt);
-        ProveBackupEntries(store, oldKey_, index.text, entries, file.fd.get());
+        const bool appendUnderWay =
+            ProveBackupEntries(store, oldKey_, index.text, entries, file.fd.get());
         // The store is sealed under the new key, tied to the re-keyed database: over the re-keyed
         // file, or the file as it stands when it holds nothing to re-key. Its items follow the
         // database's, so the database's new version is written when the seal is made.
@@ -198,14 +199,15 @@ private:
         if (planned_.insert(store.sealPath).second)
             items_.push_back(
                 {store.sealPath,
-                 [this, store, databasePath, rekeyed, text = index.text,
+                 [this, store, databasePath, rekeyed, appendUnderWay, text = index.text,
                   length = StoredLengthOf(entries)](const std::string& copy) {
                      const platform::OpenedFile sealed = platform::OpenRegularForRead(
                          rekeyed ? PreparedCommit::preparedPath(store.filePath) : store.filePath);
-                     WriteSealFile(
-                         copy,
-                         BackupStoreSeal(store, newKey_, text, length, sealed.fd.get(),
-                                         SealOfFile(PreparedCommit::preparedPath(databasePath))));
+                     WriteSealFile(copy, BackupStoreSeal(
+                                             store, newKey_, text, length, sealed.fd.get(),
+                                             SealOfFile(PreparedCommit::preparedPath(databasePath)),
+                                             // a file re-keyed holds the copies and nothing behind
+                                             appendUnderWay && !rekeyed));
                      return true;
                  },
                  true, 0});

@@ -76,6 +76,15 @@ bool IsBackupIndexName(std::string_view name) {
     return IsNumberedName(name, kBackupIndexName);
 }
 
+std::vector<int64_t> BackupStoreNumbers(const std::string& backupFolder) {
+    std::vector<int64_t> numbers;
+    for (const std::string& name : platform::NamesInFolder(backupFolder))
+        if (IsBackupIndexName(name))
+            numbers.push_back(*platform::ScanLeadingInteger(
+                std::string_view(name).substr(kBackupIndexName.size())));
+    return numbers;
+}
+
 std::string BackupFilePath(std::string_view backupFolder, int64_t number) {
     return InFolder(backupFolder, "Backup File " + platform::FormatInteger(number));
 }

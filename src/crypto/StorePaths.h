@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Where the stored files of an installation lie, and the names of their plain working copies.
 namespace crypto {
@@ -62,6 +63,9 @@ std::string RestoreRecordPath(std::string_view backupFolder);
 std::string BackupIndexPath(std::string_view backupFolder, int64_t number);
 // Whether a name in the backup folder is that of a "Backup Index N".
 bool IsBackupIndexName(std::string_view name);
+// The numbers of the stores whose index lies in the backup folder. Throws platform::FileError
+// when the folder can't be listed.
+std::vector<int64_t> BackupStoreNumbers(const std::string& backupFolder);
 std::string BackupFilePath(std::string_view backupFolder, int64_t number);
 // The keyed seal of "Backup Index N" and "Backup File N", beside them.
 std::string BackupSealPath(std::string_view backupFolder, int64_t number);

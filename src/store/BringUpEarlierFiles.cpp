@@ -24,16 +24,6 @@ namespace store {
 
 namespace {
 
-// The numbers of the stores whose index lies in the backup folder.
-std::vector<int64_t> StoreNumbers(const std::string& backupFolder) {
-    std::vector<int64_t> numbers;
-    for (const std::string& name : platform::NamesInFolder(backupFolder))
-        if (crypto::IsBackupIndexName(name))
-            numbers.push_back(*platform::ScanLeadingInteger(
-                std::string_view(name).substr(name.find_last_of(' ') + 1)));
-    return numbers;
-}
-
 // The lists an earlier build kept beside each database without their seal: sealed as they stand,
 // tied to the database's commit as its record seals it, so that from now on a list put back from
 // another commit is named. A database whose lists are not all there is left as it is: the open
@@ -78,7 +68,7 @@ std::vector<std::string> BringUpEarlierFiles(const crypto::InstallationPaths& fo
                                              const crypto::FileKey& key) {
     std::vector<std::string> named;
     crypto::PreparedCommit commit(folders.backupFolder);
-    for (const int64_t number : StoreNumbers(folders.backupFolder)) {
+    for (const int64_t number : crypto::BackupStoreNumbers(folders.backupFolder)) {
         const crypto::BackupStore store = crypto::BackupStoreOf(folders.backupFolder, number);
         try {
             crypto::BringUpBackupStore(store, key, commit);

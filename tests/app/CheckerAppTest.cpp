@@ -6,6 +6,7 @@
 #include "app/CPrpst.h"
 #include "app/FolderPermissionsCommands.h"
 #include "app/VIVerozave.h"
+#include "crypto/BackupStore.h"
 #include "crypto/DatabaseIndex.h"
 #include "crypto/EncryptedFile.h"
 #include "crypto/EncryptedString.h"
@@ -231,6 +232,29 @@ TEST(CheckerApp, StartWipesWhatACrashLeftOfARegisteredDatabase) {
     checker.mainFrame()->close();
 }
 
+// An add that a crash cut short left copies behind its store's end, under a seal that says it was
+// appending there: once the password is in, start-up cuts them off and the seal is as before.
+TEST(CheckerApp, StartCutsTheCopiesOfAnAddACrashCutShort) {
+    Installation setup;
+    const int64_t number =
+        setup.makeDatabase(session::Kind::FileContents, setup.databasePath("Mine"),
+                           testsupport::DatabaseContents()
+                               .listing(Installation::Entries(1))
+                               .withBackupStore(crypto::kCopyEncrypted));
+    crypto::StorePasswordProof(crypto::PasswordProofPath(setup.indexPath), setup.key);
+    const crypto::BackupStore store = setup.backupAccess(number).store;
+    const std::string file = ReadFile(store.filePath);
+    const std::string seal = ReadFile(store.sealPath);
+    crypto::MarkAppendUnderWay(store, setup.key, true);
+    WriteFile(store.filePath, file + std::string(4096, 'x'));
+    setup.willShow({Type("fixture password")});
+    CCheckerApp checker(setup.environment());
+    ASSERT_EQ(checker.InitInstance({}), CCheckerApp::Start::Run);
+    EXPECT_EQ(ReadFile(store.filePath), file);
+    EXPECT_EQ(ReadFile(store.sealPath), seal);
+    checker.mainFrame()->close();
+}
+
 // A complete system whose creation a run cut short, between its components, is named once the
 // password opens the index, and Yes removes its records and files; a whole one beside it stays.
 TEST(CheckerApp, StartOffersToRemoveACompleteSystemWhoseCreationWasCutShort) {
@@ -241,8 +265,8 @@ TEST(CheckerApp, StartOffersToRemoveACompleteSystemWhoseCreationWasCutShort) {
     // empty; its first component is the file its record sealed.
     for (const std::string& path : {cut, whole})
         for (const char* suffix : {"", "D", "P", "R", "S"}) {
-            const bool recorded = path == whole || std::string(suffix).size() < 1 ||
-                                  suffix == std::string("D");
+            const bool recorded =
+                path == whole || std::string(suffix).size() < 1 || suffix == std::string("D");
             WriteFile(path + suffix, recorded ? "stored" : "");
         }
     std::string index;
@@ -806,7 +830,7 @@ TEST(CheckerApp, RecentDatabasesSurviveARestartEncrypted) {
     }
 
     setup.setConfig(session::Setting::RecentListLength,
-                    "1"); // a shorter list keeps the most recent entries
+                    "1");         // a shorter list keeps the most recent entries
     setup.willShow({Type("pw")}); // the first password set, the proof tells it from now on
     {
         CCheckerApp checker(setup.environment());

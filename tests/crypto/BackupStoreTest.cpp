@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -250,34 +251,71 @@ TEST_F(BackupStoreTest, ExtractionBeyondTheEndIsRefused) {
 
 TEST_F(BackupStoreTest, AFailedAppendCutsTheBackupFileBack) {
     StoreBackupCopy(access(), source("a", 100), kCopyPlain);
-    const std::string fileBefore = ReadFile(access().store.filePath);
-    const std::string indexBefore = ReadFile(access().store.indexPath);
-    const std::string b = source("b", 5000);
-    // The child may write the backup file but not the folder, so the new index can't be stored.
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(dir.file("src").c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(access().store.filePath.c_str(), 0666), 0);
-    ASSERT_EQ(::chmod(access().store.indexPath.c_str(), 0644), 0);
-    ASSERT_EQ(::chmod(b.c_str(), 0644), 0);
+    const BackupStore store = access().store;
+    const std::string fileBefore = ReadFile(store.filePath);
+    const std::string indexBefore = ReadFile(store.indexPath);
+    const std::string sealBefore = ReadFile(store.sealPath);
+    // A folder where the new index is to be written: the commit fails once the copy is in.
+    const std::string blocked = PreparedCommit::preparedPath(store.indexPath);
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+    try {
+        StoreBackupCopy(access(), source("b", 5000), kCopyEncrypted);
+        ADD_FAILURE() << "the commit went ahead";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(error.path(), blocked);
+    }
+    EXPECT_EQ(ReadFile(store.filePath), fileBefore);
+    EXPECT_EQ(ReadFile(store.indexPath), indexBefore);
+    // It no longer says that an add appends behind the end.
+    EXPECT_EQ(ReadFile(store.sealPath), sealBefore);
+}
+
+// An add killed while it appends leaves bytes behind the sealed end, and a seal that says, from
+// before its first byte, that it was appending there: the next add cuts them off. Bytes there that
+// no add was appending (copies of later commits beside an index put back from an earlier one, with
+// the database of its commit) name the Backup File, and nothing is cut.
+TEST_F(BackupStoreTest, BytesBehindTheEndAreCutOnlyWhereTheSealSaysAnAddWasAppendingThere) {
+    const std::vector<std::string> paths = {source("a", 48), source("b", 25)};
+    for (const std::string& path : paths)
+        StoreBackupCopy(access(), path, kCopyEncrypted);
+    const BackupStore store = access().store;
+    const std::string file = ReadFile(store.filePath);
+    const std::string c = source("c", 3000);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(10);
-        try {
-            StoreBackupCopy(BackupStoreAccess{access().store, kKey, nullptr}, b, kCopyEncrypted);
-        } catch (const platform::FileError& error) {
-            // Failing at the index means the copy had been written before it.
-            ::_exit(error.path() == access().store.filePath ? 2 : 0);
-        }
-        ::_exit(1);
+        BackupStoreWriter writer(BackupStoreAccess{store, kKey, nullptr}, kCopyEncrypted);
+        const platform::OpenedFile opened = platform::OpenRegularForRead(c);
+        writer.append(opened.fd.get(), c, opened.facts.size);
+        writer.waitWritten();
+        ::kill(::getpid(), SIGKILL);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(access().store.filePath), fileBefore);
-    EXPECT_EQ(ReadFile(access().store.indexPath), indexBefore);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(fileLength(), file.size());
+    EXPECT_NO_THROW(ProveBackupStore(access()));
+    EXPECT_EQ(restore(access(), paths[1]), ReadFile(paths[1]));
+    BackupStoreWriter(access(), kCopyEncrypted).rollback();
+    EXPECT_EQ(ReadFile(store.filePath), file);
+
+    // The same bytes behind the end with no add appending there.
+    const std::string sealed = ReadFile(store.sealPath);
+    EXPECT_FALSE(sealed.find(kAppendUnderWayLine) != std::string::npos);
+    WriteFile(store.filePath, file + std::string(3008, 'x'));
+    for (const auto& open : std::vector<std::function<void()>>{
+             [&] { ProveBackupStore(access()); },
+             [&] { BackupStoreWriter(access(), kCopyEncrypted).rollback(); }}) {
+        try {
+            open();
+            ADD_FAILURE() << "the bytes behind the end were taken for an add's";
+        } catch (const ui::DamagedFile& damaged) {
+            EXPECT_EQ(damaged.path(), store.filePath);
+            EXPECT_EQ(damaged.what(), BytesBehindCopiesText(store));
+        }
+    }
+    EXPECT_EQ(ReadFile(store.filePath), file + std::string(3008, 'x'));
+    EXPECT_EQ(ReadFile(store.sealPath), sealed);
 }
 
 // The first index line gets a length that fills no whole cipher block, whatever folder the test
@@ -330,8 +368,7 @@ TEST_F(BackupStoreTest, RekeyingKeepsLengthsAndRestoresUnderTheNewKey) {
 
 // The seal holds for the index and the Backup File its commit wrote, under the key, and for
 // nothing else: not for bytes put in front of copies that carry no tail (plain ones here), which
-// nothing in the copies could show, nor for a seal made under another key. Bytes behind the copies
-// (an append its commit never named) leave it holding, and the next run cuts them off.
+// nothing in the copies could show, nor for a seal made under another key.
 TEST_F(BackupStoreTest, OnlyTheSealOfTheIndexAndFileCommittedTogetherUnderTheKeyHolds) {
     const std::vector<std::string> paths = {source("p", 48), source("q", 25)};
     for (const std::string& path : paths)
@@ -341,11 +378,6 @@ TEST_F(BackupStoreTest, OnlyTheSealOfTheIndexAndFileCommittedTogetherUnderTheKey
     EXPECT_NO_THROW(ProveBackupStore(access()));
 
     const std::string file = ReadFile(store.filePath);
-    WriteFile(store.filePath, file + "unfinished append");
-    EXPECT_NO_THROW(ProveBackupStore(access()));
-    BackupStoreWriter(access(), kCopyPlain).rollback();
-    EXPECT_EQ(ReadFile(store.filePath), file);
-
     WriteFile(store.filePath, "x" + file.substr(0, file.size() - 1));
     EXPECT_THROW(ProveBackupStore(access()), ui::DamagedFile);
     EXPECT_THROW(ReadBackupIndex(access()), ui::DamagedFile);

@@ -2,6 +2,7 @@
 // failing store), so a test can stop a commit of a stored database at any of its renames, make one
 // of them, a folder's sync or the journal's removal fail, or see whether what was renamed had been
 // synced.
+#include "crypto/BackupStore.h"
 #include "crypto/KeyedSeal.h"
 #include "crypto/PreparedCommit.h"
 #include "filecontents/add/AddFiles.h"
@@ -167,7 +168,11 @@ struct Scene {
     }
 
     crypto::PendingCommit startUp() const {
-        return crypto::CompletePendingCommit({f.backupFolder, f.scheduleFolder, f.installFolder});
+        const crypto::PendingCommit finished =
+            crypto::CompletePendingCommit({f.backupFolder, f.scheduleFolder, f.installFolder});
+        // once the password is in
+        crypto::CutUnfinishedAdds(f.backupFolder, f.key);
+        return finished;
     }
 };
 
@@ -340,8 +345,8 @@ TEST(StoredDatabaseCommit, CompanionListsGoIntoPlaceWithTheirDatabase) {
         const std::string seal = store::CompanionSealPath(scene.db);
         const std::optional<crypto::SealFile> sealed = crypto::ReadSealFile(seal);
         ASSERT_TRUE(sealed);
-        const auto listSeals = crypto::SealedListSeals(
-            *sealed, f.key, crypto::SealOfFile(scene.db), std::size(CompanionScene::kLists));
+        const auto listSeals = crypto::SealedListSeals(*sealed, f.key, crypto::SealOfFile(scene.db),
+                                                       std::size(CompanionScene::kLists));
         ASSERT_TRUE(listSeals);
         for (size_t i = 0; i < listSeals->size(); ++i)
             EXPECT_EQ((*listSeals)[i], crypto::SealOfFile(scene.db + CompanionScene::kLists[i]));

@@ -122,19 +122,22 @@ TEST(StoreAdd, AnAddKilledPartWayLeavesNoPlainCopyAfterTheNextStart) {
     EXPECT_EQ(f.listedPaths(), std::vector<std::string>{f.tree + "/first"});
 }
 
-// The disk fills while an add writes the stored database or appends to the backup store, at once
-// or part-way through a write: every stored file stays as it was and the add says why.
+// The disk fills while an add writes the stored database, marks the backup store's seal or
+// appends to the store, at once or part-way through a write: every stored file stays as it was
+// and the add says why.
 TEST(StoreAdd, AFullDiskLeavesTheStoredFilesAsTheyWere) {
+    enum class Writer { Entries, Seal, BackupFile };
     struct Case {
         const char* writer;
-        bool backupStore; // else the database's folder
-        uint64_t bytesBeforeFailure;
+        Writer full;
+        uint64_t bytesBeforeFailure; // of the Backup File's, past the seal that says it appends
     };
     const Case cases[] = {
-        {"the entry write", false, 0},
-        {"the entry write, part-way", false, 100},
-        {"the backup append", true, 0},
-        {"the backup append, part-way", true, 70000},
+        {"the entry write", Writer::Entries, 0},
+        {"the entry write, part-way", Writer::Entries, 100},
+        {"the seal that says an add appends", Writer::Seal, 0},
+        {"the backup append", Writer::BackupFile, 0},
+        {"the backup append, part-way", Writer::BackupFile, 70000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.writer);
@@ -145,15 +148,24 @@ TEST(StoreAdd, AFullDiskLeavesTheStoredFilesAsTheyWere) {
         const std::string storeBefore = ReadFile(backup.filePath);
         const std::string backupIndexBefore = ReadFile(backup.indexPath);
         const std::string indexBefore = ReadFile(f.indexPath);
+        const uint64_t markedSeal =
+            c.full == Writer::BackupFile
+                ? ReadFile(backup.sealPath).size() + crypto::kAppendUnderWayLine.size()
+                : 0;
 
-        FailingStore full(c.backupStore ? f.backupFolder : f.databaseFolder, c.bytesBeforeFailure);
+        FailingStore full(c.full == Writer::Entries ? f.databaseFolder : f.backupFolder,
+                          markedSeal + c.bytesBeforeFailure);
         f.add();
         EXPECT_TRUE(full.refused());
         EXPECT_EQ(ReadFile(f.database), databaseBefore);
         EXPECT_EQ(ReadFile(backup.filePath), storeBefore);
         EXPECT_EQ(ReadFile(backup.indexPath), backupIndexBefore);
         EXPECT_EQ(ReadFile(f.indexPath), indexBefore);
-        if (c.backupStore)
+        if (c.full == Writer::Seal)
+            EXPECT_EQ(f.prompter.texts(),
+                      std::vector<std::string>{"No files were added to " + f.database +
+                                               ".\nReason: DiskFull. (" + backup.sealPath + ")"});
+        else if (c.full == Writer::BackupFile)
             // The Database Index and the commit's journal lie in the full folder too: nothing
             // the run added could be kept.
             EXPECT_EQ(f.prompter.texts(),

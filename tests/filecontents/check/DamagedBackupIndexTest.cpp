@@ -20,6 +20,7 @@
 #include "ui/FailureText.h"
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <unistd.h>
@@ -149,7 +150,29 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
         WriteFile(store.indexPath, index);
         WriteFile(store.sealPath, seal);
     };
-    enum class Named { Index, BackupFile, Seal };
+    // Every stored file of the same earlier commit put back, the database and the Database
+    // Index with the store's index and seal, beside the Backup File of a later one.
+    const auto olderSet = [](CheckFixture& f) {
+        const std::string backupFile = f.backupAccess().store.filePath.substr(f.root.size() + 1);
+        const std::string tree = f.tree.substr(f.root.size() + 1) + "/";
+        const auto stored = [&](const std::string& name) {
+            return name != backupFile && !name.starts_with(tree);
+        };
+        const std::map<std::string, std::string> earlier = f.fileBytes();
+        for (const char* name : {"d", "e"}) {
+            const std::string added = f.tree + "/" + name;
+            WriteFile(added, std::string(37, name[0]));
+            RecordingProgress window;
+            filecontents::AddSpecificFile({f.database, '0'}, added, window, f.store(), f.settings);
+        }
+        for (const auto& [name, bytes] : f.fileBytes())
+            if (stored(name) && !earlier.contains(name))
+                std::filesystem::remove(f.root + "/" + name);
+        for (const auto& [name, bytes] : earlier)
+            if (stored(name))
+                WriteFile(f.root + "/" + name, bytes);
+    };
+    enum class Named { Index, BackupFile, Seal, BytesBehind };
     struct Damage {
         std::string what;
         std::function<void(CheckFixture&)> damage;
@@ -227,6 +250,14 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
         {"an older index and seal of a plain store put back beside later copies",
          olderPair,
          {{{'a', 'P', 40}, {'b', 'P', 25}, {'c', 'P', 70}}}},
+        // The same set of an earlier commit, the database with it: the copies behind the end
+        // are no unfinished append either, as no add was under way.
+        {"an older set put back whole beside later copies", olderSet, kEncrypted,
+         Named::BytesBehind},
+        {"an older set of a plain store put back whole beside later copies",
+         olderSet,
+         {{{'a', 'P', 40}, {'b', 'P', 25}, {'c', 'P', 70}}},
+         Named::BytesBehind},
         {"the Backup Seal empty",
          [](CheckFixture& f) { WriteFile(f.backupAccess().store.sealPath, ""); }, kEncrypted,
          Named::Seal},
@@ -259,9 +290,11 @@ TEST(DamagedBackupIndex, NoOperationWritesOrRestoresFromIt) {
             ReadFile(backup.filePath).substr(original->offset, original->entry.storedLength);
         damage.damage(f);
         const std::string damaged =
-            ui::DamagedFileText(damage.named == Named::Index        ? backup.indexPath
-                                : damage.named == Named::BackupFile ? backup.filePath
-                                                                    : backup.sealPath);
+            damage.named == Named::BytesBehind
+                ? crypto::BytesBehindCopiesText(backup)
+                : ui::DamagedFileText(damage.named == Named::Index        ? backup.indexPath
+                                      : damage.named == Named::BackupFile ? backup.filePath
+                                                                          : backup.sealPath);
         // b's copy is intact where the index, read whole, still places it where the Backup File
         // still holds its bytes: then the restore is proved by its digest.
         bool copyIntact = false;
