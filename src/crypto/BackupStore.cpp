@@ -1209,11 +1209,13 @@ void RebuildBackupStore(const BackupStoreAccess& access, const BackupRebuild& re
     }
     size_t from = 0;
     if (ahead) {
-        while (from < fates.size() && fates[from] == ahead->fates[from] &&
+        // The work moved ahead holds one fate per line of the index it read, which is this one:
+        // a line it never saw is a fault here, not a fate to guess.
+        while (from < fates.size() && fates[from] == ahead->fates.at(from) &&
                fates[from] != CopyFate::Replace)
             ++from;
         if (from < fates.size())
-            ahead->writing->cutBackTo(ahead->startOf[from]);
+            ahead->writing->cutBackTo(ahead->startOf.at(from));
         if (rebuild.progress)
             rebuild.progress(ahead->writing->length);
     }

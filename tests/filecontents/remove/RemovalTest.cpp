@@ -360,32 +360,50 @@ TEST(Removal, CancelKeepsTheLineInHandAndEveryLaterLineWithTheirCopies) {
 }
 
 // The kept copies are moved while the first pass runs; a store that has changed by the time the
-// rebuild comes (here a copy added in the second pass) is rebuilt from what it holds then.
+// rebuild comes (here a copy added in the second pass) is rebuilt from what it holds then. The
+// plain copy of an empty file adds a line to the index and no byte to the Backup File, so only
+// the index tells that the store changed.
 TEST(Removal, AStoreChangedDuringThePassesIsRebuiltAsItStandsThen) {
-    RemovalFixture f;
-    bool added = false;
-    f.window.onPump = [&] {
-        if (!added && f.window.text(ui::progress_ids::kFile) == f.path("database/report.TXT")) {
-            added = true;
-            StoreBackupCopy(f.backupAccess(f.number), f.path("data/a.txt.bak"), 'N');
-        }
+    struct Case {
+        const char* what;
+        std::string added; // a file below srv whose copy goes in
+        bool made;         // made empty for the case, listed nowhere
     };
+    for (const Case& c : {Case{"a copy with bytes", "data/a.txt.bak", false},
+                          Case{"the plain copy of an empty file", "data/empty", true}}) {
+        SCOPED_TRACE(c.what);
+        RemovalFixture f;
+        if (c.made)
+            WriteFile(f.path(c.added), "");
+        bool added = false;
+        f.window.onPump = [&] {
+            if (!added && f.window.text(ui::progress_ids::kFile) == f.path("database/report.TXT")) {
+                added = true;
+                StoreBackupCopy(f.backupAccess(f.number), f.path(c.added), 'N');
+            }
+        };
 
-    const RemovalOutcome outcome = f.removeType();
+        const RemovalOutcome outcome = f.removeType();
 
-    ASSERT_TRUE(added);
-    EXPECT_EQ(outcome.removed, 3);
-    std::vector<std::string> left = RemovalFixture::Names();
-    std::erase_if(left, [](const std::string& name) {
-        return name == "data/notes.txt" || name == "data/a.txt" || name == "database/report.TXT";
-    });
-    EXPECT_EQ(f.listedNames(), left);
-    left.push_back("data/a.txt.bak");
-    EXPECT_EQ(f.copiedNames(), left);
-    for (const std::string& name : left)
-        EXPECT_EQ(f.restored(name), f.contentsOf(name)) << name;
-    EXPECT_EQ(f.storeLength(), f.keptStoredLengths());
-    EXPECT_TRUE(f.sealHolds());
+        ASSERT_TRUE(added);
+        EXPECT_EQ(outcome.end, RemoveEnd::Removed);
+        EXPECT_EQ(outcome.removed, 3);
+        EXPECT_EQ(f.prompter.texts(),
+                  std::vector<std::string>{
+                      "3 Files\n\n -Type 'TXT'\n\n successfully removed from the database."});
+        std::vector<std::string> left = RemovalFixture::Names();
+        std::erase_if(left, [](const std::string& name) {
+            return name == "data/notes.txt" || name == "data/a.txt" ||
+                   name == "database/report.TXT";
+        });
+        EXPECT_EQ(f.listedNames(), left);
+        left.push_back(c.added);
+        EXPECT_EQ(f.copiedNames(), left);
+        for (const std::string& name : left)
+            EXPECT_EQ(f.restored(name), f.contentsOf(name)) << name;
+        EXPECT_EQ(f.storeLength(), f.keptStoredLengths());
+        EXPECT_TRUE(f.sealHolds());
+    }
 }
 
 // A write refused anywhere below the installation (the journal, the new database, the new Backup
