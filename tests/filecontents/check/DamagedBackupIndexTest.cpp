@@ -431,3 +431,34 @@ TEST(DamagedBackupIndex, ARestoreThroughAnIndexThatNoLongerFitsAnUnsealedStoreNa
                                       f.backupAccess().store.sealPath)});
     EXPECT_TRUE(f.fileBytes() == before) << "a stored file was written";
 }
+
+// The index and seal of an earlier commit put back beside the database of a later one: the copy
+// of a file added since lies behind their end, and its restore names the index, never saying that
+// the file was not backed up.
+TEST(DamagedBackupIndex, TheRestoreOfACopyAnOlderIndexNoLongerListsNamesTheIndex) {
+    CheckFixture f;
+    MakeStore(f, kEncrypted);
+    const crypto::BackupStore store = f.backupAccess().store;
+    const std::string index = ReadFile(store.indexPath);
+    const std::string seal = ReadFile(store.sealPath);
+    const std::string added = f.tree + "/d";
+    WriteFile(added, std::string(37, 'd'));
+    RecordingProgress window;
+    filecontents::AddSpecificFile({f.database, '0'}, added, window, f.store(), f.settings);
+    ASSERT_TRUE(crypto::FindBackupCopy(f.backupAccess(), added));
+    const std::string digest = crypto::DigestFile(added, crypto::DigestAlgorithm::Md5).hex;
+    WriteFile(added, "changed since it was listed");
+    WriteFile(store.indexPath, index);
+    WriteFile(store.sealPath, seal);
+
+    RestoreRequest request;
+    request.databasePath = f.database;
+    request.filePath = added;
+    request.action = ChangedFileAction::Delete;
+    request.expectedDigest = digest;
+    const std::map<std::string, std::string> before = f.fileBytes();
+    f.prompter.clear();
+    RestoreWithMessages(request, f.restoreEnvironment(), RestorePlace::CheckAllFiles);
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{ui::DamagedFileText(store.indexPath)});
+    EXPECT_TRUE(f.fileBytes() == before) << "a stored file was written";
+}
