@@ -166,6 +166,44 @@ TEST(BringUpEarlierFiles, NoLaterStartProvesAStoreTheOldWay) {
     }
 }
 
+// A store that an earlier build sealed (the index, the length and the last bytes of the Backup
+// File in one seal, not tied to its database's commit) is sealed anew in this build's form where
+// that seal holds. Bytes behind the copies its index places are named: no earlier build said where
+// an add was appending, so they may as well be the copies of later commits beside an index and
+// seal put back.
+TEST(BringUpEarlierFiles, AStoreAnEarlierBuildSealedIsSealedAnewOrNamed) {
+    for (const bool bytesBehind : {false, true}) {
+        SCOPED_TRACE(bytesBehind ? "bytes behind its copies" : "as sealed");
+        EarlierInstallation earlier;
+        const std::string file = ReadFile(earlier.store.filePath);
+        crypto::SealFile sealed;
+        sealed.seal =
+            crypto::KeyedSeal(earlier.installation.key, "backup store",
+                              {earlier.store.indexPath, earlier.indexText(),
+                               std::to_string(file.size()), file.substr(file.size() - 32)});
+        crypto::WriteSealFile(earlier.store.sealPath, sealed);
+        if (bytesBehind)
+            WriteFile(earlier.store.filePath, file + testsupport::RandomBytes(48, 3));
+        const std::string seal = ReadFile(earlier.store.sealPath);
+        const std::string stored = ReadFile(earlier.store.filePath);
+
+        earlier.bringUpOnce();
+
+        if (bytesBehind) {
+            EXPECT_EQ(earlier.installation.prompter.texts(),
+                      std::vector<std::string>{crypto::BytesBehindCopiesText(earlier.store) + "\n" +
+                                               store::kLeftUnsealedText});
+            EXPECT_EQ(ReadFile(earlier.store.sealPath), seal);
+            EXPECT_EQ(ReadFile(earlier.store.filePath), stored);
+        } else {
+            EXPECT_EQ(earlier.installation.prompter.texts(), std::vector<std::string>{});
+            EXPECT_TRUE(ReadFile(earlier.store.sealPath).starts_with(crypto::kBackupSealFormLine));
+            EXPECT_NO_THROW(
+                crypto::ProveBackupStore(earlier.installation.backupAccess(earlier.number)));
+        }
+    }
+}
+
 // The lists an earlier build kept beside a database without their seal are sealed as they stand,
 // tied to the database's record, so that the open step takes them after the bring-up; a database
 // whose lists are not all there gets no seal, and the open step names it missing.
