@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -24,6 +25,8 @@ namespace platform {
 void SetUpProcess() {
     ::umask(077);
     RaiseOpenFileLimit();
+    // Before any thread starts: an arena once made stays. Refused, the default holds.
+    ::mallopt(M_ARENA_MAX, kMallocArenas);
 }
 
 uint64_t RaiseOpenFileLimit(uint64_t wanted) {

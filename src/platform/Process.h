@@ -10,9 +10,18 @@
 
 namespace platform {
 
-// Process-wide set-up done first thing in main(): files we create are private (umask 077), and
-// the process may hold open as many files as its digest pools keep in flight (RaiseOpenFileLimit).
+// Process-wide set-up done first thing in main(): files we create are private (umask 077), the
+// process may hold open as many files as its digest pools keep in flight (RaiseOpenFileLimit), and
+// the allocator keeps at most kMallocArenas arenas.
 void SetUpProcess();
+
+// The most arenas the C library's allocator keeps. By default it gives threads up to eight arenas
+// for every processor, and memory freed in one is used again only by the threads on it: with the
+// components of a complete system each running their walks, pipelines and writers side by side,
+// megabyte buffers freed on one thread stayed resident while another mapped fresh ones, and the
+// peak grew with the tree by tens of megabytes. With two, the peak stays near what the buffers in
+// use hold, and the creation and check of a complete system took no longer.
+inline constexpr int kMallocArenas = 2;
 
 // The most descriptors the process asks to hold: what the largest pool in flight keeps open, with
 // room for the rest. Above the 1,024 a session is commonly started with, below any limit that
