@@ -29,6 +29,10 @@ void SetUpProcess() {
     ::mallopt(M_ARENA_MAX, kMallocArenas);
 }
 
+void ReleaseFreeMemory() {
+    ::malloc_trim(0);
+}
+
 uint64_t RaiseOpenFileLimit(uint64_t wanted) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)

@@ -23,6 +23,12 @@ void SetUpProcess();
 // use hold, and the creation and check of a complete system took no longer.
 inline constexpr int kMallocArenas = 2;
 
+// Gives back to the system the memory the allocator holds free in every arena, once a large piece
+// of work has ended and freed what it used (a component of a complete system): the allocator keeps
+// freed memory for its next requests, so what a finished component used would otherwise stay with
+// the process beside what the components still running use, and with whatever ran next.
+void ReleaseFreeMemory();
+
 // The most descriptors the process asks to hold: what the largest pool in flight keeps open, with
 // room for the rest. Above the 1,024 a session is commonly started with, below any limit that
 // would slow a child that closes every descriptor up to it.
