@@ -26,7 +26,12 @@ void SetUpProcess() {
     ::umask(077);
     RaiseOpenFileLimit();
     // Before any thread starts: an arena once made stays. Refused, the default holds.
-    ::mallopt(M_ARENA_MAX, kMallocArenas);
+    ::mallopt(M_ARENA_MAX, MallocArenas());
+}
+
+int MallocArenas() {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(std::min<long>(online, 1024)) : 8;
 }
 
 void ReleaseFreeMemory() {

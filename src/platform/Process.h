@@ -12,16 +12,17 @@ namespace platform {
 
 // Process-wide set-up done first thing in main(): files we create are private (umask 077), the
 // process may hold open as many files as its digest pools keep in flight (RaiseOpenFileLimit), and
-// the allocator keeps at most kMallocArenas arenas.
+// the allocator keeps at most MallocArenas() arenas.
 void SetUpProcess();
 
-// The most arenas the C library's allocator keeps. By default it gives threads up to eight arenas
-// for every processor, and memory freed in one is used again only by the threads on it: with the
-// components of a complete system each running their walks, pipelines and writers side by side,
-// megabyte buffers freed on one thread stayed resident while another mapped fresh ones, and the
-// peak grew with the tree by tens of megabytes. With two, the peak stays near what the buffers in
-// use hold, and the creation and check of a complete system took no longer.
-inline constexpr int kMallocArenas = 2;
+// The most arenas the C library's allocator keeps: one for each online processor. By default it
+// gives threads up to eight for every processor, and memory freed in one is used again only by the
+// threads on it: with the components of a complete system each running their walks, pipelines and
+// writers side by side, megabyte buffers freed on one thread stayed resident while another mapped
+// fresh ones, and the peak grew with the tree by tens of megabytes. Fewer arenas than processors
+// keep the peak lower still, but the add's digest workers then wait for each other's allocations
+// (with two, the plain add of a 58,000-file tree took 10-15% longer).
+int MallocArenas();
 
 // Gives back to the system the memory the allocator holds free in every arena, once a large piece
 // of work has ended and freed what it used (a component of a complete system): the allocator keeps
