@@ -2,7 +2,6 @@
 
 #include "completesystem/ComponentsBeside.h"
 #include "platform/FileError.h"
-#include "platform/Process.h"
 #include "session/DatabaseKind.h"
 #include "session/StoreContext.h"
 #include "store/BackupCopy.h"
@@ -58,8 +57,6 @@ frames::CreationResult CreateCompleteSystemDatabase(const std::string& path,
                                        .preScanBytes = choices->preScanBytes,
                                        .preScanRecord = choices->preScanRecord,
                                        .prompter = prompter});
-        // What it used is freed: none of it stays beside the components still running.
-        platform::ReleaseFreeMemory();
         return !run.creationCancelled;
     };
     // One component in the window and cancel state given; false once it ended the creation.
