@@ -14,7 +14,8 @@
 #   permissions_bench, registry_create_bench, services_bench), beside which each component is
 #   shown; the components run side by side, so the creation and the check are held against the
 #   kinds' drivers one after another (at most as long).
-# Prints entries/s, the peak resident memory of each pass, each peer's exact command, the
+# Prints entries/s, the peak resident memory of each pass (the kinds' drivers' too, the highest of
+# which is the peak of the kinds in turn), each peer's exact command, the
 # one-minute load as the best round of each pass ended, the goals' verdicts and the load before
 # and after.
 #
@@ -93,6 +94,10 @@ keep() { # PASS SECONDS [PEAK_KB]; a pass without a time failed. The load is the
     fi
     peak[$1]=$(most "${peak[$1]:-0}" "${3:-0}")
 }
+# A kind's driver under GNU time, its output on standard output; driver_peak then gives its peak
+# resident memory in kB.
+driver() { /usr/bin/time -f %M -o "$scratch/driver.peak" "$@"; }
+driver_peak() { tail -n 1 "$scratch/driver.peak"; }
 entries=0
 for round in $(seq "$rounds"); do
     # Ours: every line "NAME SECONDS PEAK_MB CHANGES CPU_SECONDS" after the first.
@@ -118,23 +123,24 @@ for round in $(seq "$rounds"); do
     read -r seconds kb <<< "$(size_peer)"
     keep size "$seconds" "$kb"
 
-    # Each kind on its own, through its own driver.
-    line=$("${tool[add]}" "$tree" "$scratch/alone-add" 2 none | sed -n 2p)
-    keep alone:create:files "$(echo "$line" | awk '{print $7}')"
-    line=$("${tool[filecheck]}" "$tree" "$scratch/alone-check" 2 | sed -n 2p)
-    keep alone:check:files "$(echo "$line" | awk '{print $5}')"
-    line=$("${tool[dirs]}" "$tree" "$scratch/alone-dirs" | sed -n 2p)
-    keep alone:create:dirs "$(echo "$line" | awk '{print $3}')"
-    keep alone:check:dirs "$(echo "$line" | awk '{print $6}')"
-    line=$("${tool[perms]}" "$tree" "$scratch/alone-perms" 1)
-    keep alone:create:perms "$(echo "$line" | awk '{print $4}')"
-    keep alone:check:perms "$(echo "$line" | awk '{print $8}')"
-    line=$("${tool[registry]}" "$store" "$scratch/alone-registry" 1 | sed -n 2p)
-    keep alone:create:registry "$(echo "$line" | awk '{print $4}')"
-    keep alone:check:registry "$(echo "$line" | awk '{print $8}')"
-    line=$("${tool[services]}" "$units" "$scratch/alone-services" 1 | sed -n 2p)
-    keep alone:create:services "$(echo "$line" | awk '{print $4}')"
-    keep alone:check:services "$(echo "$line" | awk '{print $5}')"
+    # Each kind on its own, through its own driver; a driver that creates and checks gives its
+    # peak to both.
+    line=$(driver "${tool[add]}" "$tree" "$scratch/alone-add" 2 none | sed -n 2p)
+    keep alone:create:files "$(echo "$line" | awk '{print $7}')" "$(driver_peak)"
+    line=$(driver "${tool[filecheck]}" "$tree" "$scratch/alone-check" 2 | sed -n 2p)
+    keep alone:check:files "$(echo "$line" | awk '{print $5}')" "$(driver_peak)"
+    line=$(driver "${tool[dirs]}" "$tree" "$scratch/alone-dirs" | sed -n 2p)
+    keep alone:create:dirs "$(echo "$line" | awk '{print $3}')" "$(driver_peak)"
+    keep alone:check:dirs "$(echo "$line" | awk '{print $6}')" "$(driver_peak)"
+    line=$(driver "${tool[perms]}" "$tree" "$scratch/alone-perms" 1)
+    keep alone:create:perms "$(echo "$line" | awk '{print $4}')" "$(driver_peak)"
+    keep alone:check:perms "$(echo "$line" | awk '{print $8}')" "$(driver_peak)"
+    line=$(driver "${tool[registry]}" "$store" "$scratch/alone-registry" 1 | sed -n 2p)
+    keep alone:create:registry "$(echo "$line" | awk '{print $4}')" "$(driver_peak)"
+    keep alone:check:registry "$(echo "$line" | awk '{print $8}')" "$(driver_peak)"
+    line=$(driver "${tool[services]}" "$units" "$scratch/alone-services" 1 | sed -n 2p)
+    keep alone:create:services "$(echo "$line" | awk '{print $4}')" "$(driver_peak)"
+    keep alone:check:services "$(echo "$line" | awk '{print $5}')" "$(driver_peak)"
 
     [ "$round" -le "$aide_rounds" ] || continue
     read -r seconds kb <<< "$(aide_init_pass)"
@@ -228,6 +234,23 @@ for phase in create check; do
         "$(ratio "${best[$phase]}" "${in_turn[$phase]}")"
 done
 echo
+
+echo
+echo "== peak MB: the components side by side, and the kinds' drivers on their own (one after" \
+    "another, the highest of them is the peak in turn) =="
+declare -A turn_peak=([create]=0 [check]=0)
+printf '%-22s %8s %8s\n' component create check
+for kind in "${kinds[@]}"; do
+    printf '%-22s' "${label[$kind]}"
+    for phase in create check; do
+        turn_peak[$phase]=$(most "${turn_peak[$phase]}" "${peak[alone:$phase:$kind]:-0}")
+        printf ' %8.1f' "$(mb_of "${peak[alone:$phase:$kind]:-0}")"
+    done
+    echo
+done
+printf '%-22s %8.1f %8.1f\n' "in turn" "$(mb_of "${turn_peak[create]}")" \
+    "$(mb_of "${turn_peak[check]}")"
+printf '%-22s %8.1f %8.1f\n' "together" "$(mb_of "${peak[create]}")" "$(mb_of "${peak[check]}")"
 
 echo
 printf '%-38s %8s %8s  %s\n' ratio value goal verdict

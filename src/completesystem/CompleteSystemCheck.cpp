@@ -1,6 +1,7 @@
 #include "completesystem/CompleteSystemCheck.h"
 
 #include "completesystem/ComponentsBeside.h"
+#include "platform/Process.h"
 #include "platform/SafeFile.h"
 #include "session/KindReport.h"
 #include "ui/Progress.h"
@@ -51,11 +52,14 @@ private:
                ui::Prompter* prompter) const {
         const session::KindEntryPoints::ComponentStep& step =
             check_.entryPoints.of(kind).componentCheck;
-        if (step)
-            step({.completeSystemPath = path_,
-                  .progress = window,
-                  .cancel = cancel,
-                  .prompter = prompter});
+        if (!step)
+            return;
+        step({.completeSystemPath = path_,
+              .progress = window,
+              .cancel = cancel,
+              .prompter = prompter});
+        // What it used is freed: none of it stays beside the components still running.
+        platform::ReleaseFreeMemory();
     }
 
     const CompleteCheck& check_;

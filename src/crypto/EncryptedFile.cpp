@@ -15,11 +15,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string.h>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace crypto {
@@ -501,14 +503,44 @@ std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const std::strin
 
 namespace {
 
+// The cipher pieces' rooms alive in the process, and the most since the count was last started.
+std::mutex g_cipherRoomsMutex;
+AppendedRooms g_cipherRooms;
+
+void CountCipherRoom(bool made) {
+    const std::lock_guard lock(g_cipherRoomsMutex);
+    if (!made) {
+        --g_cipherRooms.alive;
+        return;
+    }
+    g_cipherRooms.most = std::max(g_cipherRooms.most, ++g_cipherRooms.alive);
+}
+
 // Cipher bytes on their way to the writing. The room goes round between the stages, filled again
 // once written, and is whole huge pages, so that a fresh piece's first filling costs little.
 class CipherPiece {
 public:
+    CipherPiece() = default;
+    // The room moves whole: the one moved from has none.
+    CipherPiece(CipherPiece&& other) noexcept
+        : room_(std::exchange(other.room_, {})), size_(std::exchange(other.size_, 0)) {}
+    CipherPiece& operator=(CipherPiece&& other) noexcept {
+        if (this != &other) {
+            release();
+            room_ = std::exchange(other.room_, {});
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
+    ~CipherPiece() { release(); }
+
     // Room for at least bytes, the room held kept when it is enough; empties the piece.
     void makeRoom(size_t bytes) {
-        if (room_.capacity() < bytes)
+        if (room_.capacity() < bytes) {
+            release();
             room_ = platform::HugePageRoom(bytes);
+            CountCipherRoom(true);
+        }
         size_ = 0;
     }
     uint8_t* data() const { return room_.data(); }
@@ -516,6 +548,13 @@ public:
     void setSize(size_t size) { size_ = size; }
 
 private:
+    void release() {
+        if (room_.data()) {
+            room_ = {};
+            CountCipherRoom(false);
+        }
+    }
+
     platform::HugePageRoom room_;
     size_t size_ = 0;
 };
@@ -531,8 +570,114 @@ struct EncryptedPiece {
 constexpr size_t kPieceRoom = 2 * kChunk;
 
 // Pieces handed to a stage and not yet taken back. Each stage keeps up with the appends, so a few
-// suffice; the room they hold is freed only at the end.
+// suffice.
 constexpr size_t kPiecesAhead = 4;
+
+// The pieces on their way through the stages of every EncryptedAsAppended in the process, and the
+// room they go round in, shared. The components of a complete system write their files side by
+// side; when each had as many pieces on their way as its stages hold (a dozen rooms of 2 MiB) and
+// kept every room it made to its end, together they held tens of megabytes more than the same
+// writers one after another. Now each may always have one piece on its way; every piece more takes
+// one of kSharedPieces, and a writer that finds none left waits for its own to come back, which
+// they do without any other's. The rooms pieces come back in are kept for the next piece of any
+// writer, so the rooms alive are at most the pieces on their way at once (kSharedPieces and one
+// for each writer), and they are freed once no writer is left.
+class SharedPieces {
+public:
+    static SharedPieces& Process() {
+        static SharedPieces shared;
+        return shared;
+    }
+
+    void join() {
+        const std::lock_guard lock(mutex_);
+        ++writers_;
+    }
+    // A writer ends, giving back the pieces it had taken.
+    void leave(size_t taken) {
+        std::vector<CipherPiece> cipher;
+        std::vector<std::string> plain;
+        {
+            const std::lock_guard lock(mutex_);
+            taken_ -= taken;
+            if (--writers_ == 0) {
+                cipher.swap(cipher_);
+                plain.swap(plain_);
+            }
+        }
+    }
+    // One piece more on its way; false when every one is.
+    bool tryTake() {
+        const std::lock_guard lock(mutex_);
+        if (taken_ >= kSharedPieces)
+            return false;
+        ++taken_;
+        return true;
+    }
+    void giveBack(size_t pieces) {
+        const std::lock_guard lock(mutex_);
+        taken_ -= pieces;
+    }
+
+    // Room kept for a cipher piece, or none.
+    CipherPiece cipherRoom() {
+        const std::lock_guard lock(mutex_);
+        return TakeLast(cipher_);
+    }
+    // Room kept for plain bytes, cleared, or none.
+    std::string plainRoom() {
+        const std::lock_guard lock(mutex_);
+        return TakeLast(plain_);
+    }
+    void keep(CipherPiece room) {
+        const std::lock_guard lock(mutex_);
+        if (cipher_.size() < kSharedPieces)
+            cipher_.push_back(std::move(room));
+    }
+    // Plain room is cleared by the encryption; room grown far past a piece's is not kept.
+    void keep(std::string room) {
+        const std::lock_guard lock(mutex_);
+        if (plain_.size() < kSharedPieces && room.capacity() <= 2 * kPieceRoom)
+            plain_.push_back(std::move(room));
+    }
+
+private:
+    template <class Room> static Room TakeLast(std::vector<Room>& rooms) {
+        if (rooms.empty())
+            return {};
+        Room room = std::move(rooms.back());
+        rooms.pop_back();
+        return room;
+    }
+
+    std::mutex mutex_;
+    size_t writers_ = 0;
+    size_t taken_ = 0;
+    std::vector<CipherPiece> cipher_;
+    std::vector<std::string> plain_;
+};
+
+// A writer's part of the shared pieces: its pieces on their way, of which all but the first took
+// one of the shared. First in the stages, so that it is given back once their threads stopped.
+struct PiecesOnTheirWay {
+    PiecesOnTheirWay() { SharedPieces::Process().join(); }
+    ~PiecesOnTheirWay() { SharedPieces::Process().leave(shared); }
+    PiecesOnTheirWay(const PiecesOnTheirWay&) = delete;
+    PiecesOnTheirWay& operator=(const PiecesOnTheirWay&) = delete;
+
+    // Pieces came back: the shared ones beyond the first on its way go back.
+    void cameBack(size_t pieces) {
+        count -= pieces;
+        const size_t allowed = count > 0 ? count - 1 : 0;
+        if (shared > allowed) {
+            SharedPieces::Process().giveBack(shared - allowed);
+            shared = allowed;
+        }
+    }
+
+    size_t count = 0;  // handed on, their room not back yet
+    size_t shared = 0; // taken from the shared
+};
 
 // How long the appending thread waits at a time for a stage to finish a piece.
 constexpr std::chrono::milliseconds kStageWait{100};
@@ -615,18 +760,27 @@ struct EncryptedAsAppended::Stages {
             platform::PipelineLimits{.workers = 1, .maxInFlight = kPiecesAhead});
     }
 
+    // The pieces `last` (the last stage) has finished, waiting at most `wait` for the oldest: their
+    // room goes back to the shared.
+    void takeBack(CipherStage& last, std::chrono::milliseconds wait) {
+        std::vector<CipherPiece> back;
+        last.takeBatch(wait, last.maxInFlight(), back);
+        for (CipherPiece& room : back)
+            SharedPieces::Process().keep(std::move(room));
+        onTheirWay.cameBack(back.size());
+    }
     // Takes what the copy's writing has finished, waiting at most `wait` for the oldest piece.
     void takeCopied(std::chrono::milliseconds wait) {
         if (copying)
-            copying->takeBatch(wait, copying->maxInFlight(), cipherRoom);
+            takeBack(*copying, wait);
     }
     // Takes what `from` has finished, waiting at most `wait` for its oldest piece, and feeds it to
-    // the stage after it, making room there with takeNext; with none after it, the room is kept.
+    // the stage after it, making room there with takeNext; with none after it, the room goes back.
     template <class TakeNext>
     void handOn(CipherStage& from, CipherStage* next, std::chrono::milliseconds wait,
                 const TakeNext& takeNext) {
         if (!next) {
-            from.takeBatch(wait, from.maxInFlight(), cipherRoom);
+            takeBack(from, wait);
             return;
         }
         std::vector<CipherPiece> done;
@@ -654,14 +808,43 @@ struct EncryptedAsAppended::Stages {
         std::vector<EncryptedPiece> ready;
         encrypting.takeBatch(wait, encrypting.maxInFlight(), ready);
         for (EncryptedPiece& piece : ready) {
-            plainRoom.push_back(std::move(piece.plainRoom));
+            SharedPieces::Process().keep(std::move(piece.plainRoom));
             while (writing.full())
                 takeWritten(kStageWait);
             writing.feed(std::move(piece.cipher));
         }
         takeWritten(std::chrono::milliseconds(0));
     }
+    // Waits at most kStageWait for the oldest piece of the first stage that has any; false when
+    // none has.
+    bool awaitOne() {
+        if (encrypting.inFlight() > 0)
+            pass(kStageWait);
+        else if (writing.inFlight() > 0)
+            takeWritten(kStageWait);
+        else if (sealing.inFlight() > 0)
+            takeSealed(kStageWait);
+        else if (copying && copying->inFlight() > 0)
+            takeCopied(kStageWait);
+        else
+            return false;
+        return true;
+    }
+    // Counts one piece more on its way: the first needs nothing shared, every other one waits
+    // until one of the shared is free or its own have come back.
+    void makeWay() {
+        while (onTheirWay.count > 0) {
+            if (SharedPieces::Process().tryTake()) {
+                ++onTheirWay.shared;
+                break;
+            }
+            if (!awaitOne())
+                break;
+        }
+        ++onTheirWay.count;
+    }
 
+    PiecesOnTheirWay onTheirWay;
     const int fd;
     const std::string path;
     Digester seal{kSealAlgorithm};
@@ -670,9 +853,6 @@ struct EncryptedAsAppended::Stages {
     // digest waits for it.
     std::optional<platform::UnnamedFile> copyFile;
     bool copyFailed = false;
-    // Room the stages are done with, for the next pieces: memory in use already costs no faults.
-    std::vector<std::string> plainRoom;
-    std::vector<CipherPiece> cipherRoom;
     CbcEncryptor encryptor;
     // Last, so that their threads stop before anything they use goes.
     CipherStage sealing;
@@ -680,6 +860,16 @@ struct EncryptedAsAppended::Stages {
     platform::OrderedPipeline<PlainPiece, EncryptedPiece> encrypting;
     std::optional<CipherStage> copying;
 };
+
+AppendedRooms AppendedRoomsNow() {
+    const std::lock_guard lock(g_cipherRoomsMutex);
+    return g_cipherRooms;
+}
+
+void AppendedRoomsFromNow() {
+    const std::lock_guard lock(g_cipherRoomsMutex);
+    g_cipherRooms.most = g_cipherRooms.alive;
+}
 
 std::unique_ptr<EncryptedAsAppended> EncryptedAsAppended::Begin(const Iv& iv, const PlainCopy& copy,
                                                                 const FileKey& key,
@@ -721,12 +911,8 @@ EncryptedAsAppended::~EncryptedAsAppended() {
 }
 
 std::string EncryptedAsAppended::freeRoom() {
-    Stages& stages = *stages_;
-    std::string room;
-    if (!stages.plainRoom.empty()) {
-        room = std::move(stages.plainRoom.back());
-        stages.plainRoom.pop_back();
-    }
+    // Room the stages are done with, for the next pieces: memory in use already costs no faults.
+    std::string room = SharedPieces::Process().plainRoom();
     if (room.capacity() < kPieceRoom) {
         room.reserve(kPieceRoom);
         platform::PrepareRoom(room); // filled at once by the appends
@@ -744,10 +930,8 @@ void EncryptedAsAppended::handOn(bool last) {
 void EncryptedAsAppended::feed(PlainPiece&& piece) {
     Stages& stages = *stages_;
     stages.pass(std::chrono::milliseconds(0));
-    if (!stages.cipherRoom.empty()) {
-        piece.room = std::move(stages.cipherRoom.back());
-        stages.cipherRoom.pop_back();
-    }
+    stages.makeWay();
+    piece.room = SharedPieces::Process().cipherRoom();
     while (stages.encrypting.full())
         stages.pass(kStageWait);
     stages.encrypting.feed(std::move(piece));

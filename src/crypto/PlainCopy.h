@@ -5,6 +5,7 @@
 #include "platform/SafeFile.h"
 #include "platform/WritebackBehind.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -125,6 +126,20 @@ private:
     bool finished_ = false;
     std::unique_ptr<Stages> stages_;
 };
+
+// The pieces that may be on their way through the threads of every EncryptedAsAppended in the
+// process at once, beyond one for each: the writers running side by side share them, and the
+// room the pieces go round in.
+inline constexpr size_t kSharedPieces = 8;
+
+// The rooms of 2 MiB that the pieces' cipher goes round in, alive in the process now, and the most
+// alive at once since the count was last started (AppendedRoomsFromNow).
+struct AppendedRooms {
+    size_t alive = 0;
+    size_t most = 0;
+};
+AppendedRooms AppendedRoomsNow();
+void AppendedRoomsFromNow();
 
 // Creates a plain copy's file on disk: 0600, O_EXCL|O_NOFOLLOW, a stale copy of ours at that name
 // wiped first.

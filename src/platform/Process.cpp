@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -24,6 +25,17 @@ namespace platform {
 void SetUpProcess() {
     ::umask(077);
     RaiseOpenFileLimit();
+    // Before any thread starts: an arena once made stays. Refused, the default holds.
+    ::mallopt(M_ARENA_MAX, MallocArenas());
+}
+
+int MallocArenas() {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(std::min<long>(online, 1024)) : 8;
+}
+
+void ReleaseFreeMemory() {
+    ::malloc_trim(0);
 }
 
 uint64_t RaiseOpenFileLimit(uint64_t wanted) {

@@ -10,9 +10,25 @@
 
 namespace platform {
 
-// Process-wide set-up done first thing in main(): files we create are private (umask 077), and
-// the process may hold open as many files as its digest pools keep in flight (RaiseOpenFileLimit).
+// Process-wide set-up done first thing in main(): files we create are private (umask 077), the
+// process may hold open as many files as its digest pools keep in flight (RaiseOpenFileLimit), and
+// the allocator keeps at most MallocArenas() arenas.
 void SetUpProcess();
+
+// The most arenas the C library's allocator keeps: one for each online processor. By default it
+// gives threads up to eight for every processor, and memory freed in one is used again only by the
+// threads on it: with the components of a complete system each running their walks, pipelines and
+// writers side by side, megabyte buffers freed on one thread stayed resident while another mapped
+// fresh ones, and the peak grew with the tree by tens of megabytes. Fewer arenas than processors
+// keep the peak lower still, but the add's digest workers then wait for each other's allocations
+// (with two, the plain add of a 58,000-file tree took 10-15% longer).
+int MallocArenas();
+
+// Gives back to the system the memory the allocator holds free in every arena, once a large piece
+// of work has ended and freed what it used (a component of a complete system): the allocator keeps
+// freed memory for its next requests, so what a finished component used would otherwise stay with
+// the process beside what the components still running use, and with whatever ran next.
+void ReleaseFreeMemory();
 
 // The most descriptors the process asks to hold: what the largest pool in flight keeps open, with
 // room for the rest. Above the 1,024 a session is commonly started with, below any limit that

@@ -13,8 +13,13 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace crypto;
 using testsupport::ReadFile;
@@ -228,4 +233,39 @@ TEST(PlainCopy, APlainCopyOnDiskIsWipedNeverOnlyUnlinked) {
             << (left.find("SECRET") != std::string::npos ? "left" : "gone");
         EXPECT_FALSE(Exists(DatabaseWorkingCopyName(db))) << c.way;
     }
+}
+
+// Writers side by side share the pieces on their way through the encryption's threads and the
+// room those go round in: four appending megabytes at once never have more rooms alive than the
+// shared pieces and one for each, the rooms go once the last writer has, and each file is still
+// the encryption of its own bytes.
+TEST(EncryptedAsAppended, WritersSideBySideShareTheRoomOfTheirPieces) {
+    constexpr int kWriters = 4;
+    constexpr size_t kAppend = size_t{4} << 20; // each append hands on several pieces at once
+    testsupport::TempDir dir;
+    const Iv iv = storetest::IvFrom(3);
+    std::vector<std::string> texts;
+    for (int w = 0; w < kWriters; ++w)
+        texts.push_back(testsupport::RandomBytes(4 * kAppend, w));
+    AppendedRoomsFromNow();
+    const size_t aliveBefore = AppendedRoomsNow().alive;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            const PlainCopy empty = PlainCopy::Create(dir.file("copy" + std::to_string(w)), 0);
+            const std::unique_ptr<EncryptedAsAppended> out =
+                EncryptedAsAppended::Begin(iv, empty, kKey, dir.file("out" + std::to_string(w)));
+            ASSERT_TRUE(out);
+            for (size_t at = 0; at < texts[w].size(); at += kAppend)
+                out->append(std::string_view(texts[w]).substr(at, kAppend));
+            out->finish();
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_LE(AppendedRoomsNow().most, aliveBefore + kSharedPieces + kWriters);
+    EXPECT_EQ(AppendedRoomsNow().alive, aliveBefore);
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_TRUE(ReadFile(dir.file("out" + std::to_string(w))) ==
+                    EncryptBytes(texts[w], kKey, iv))
+            << "writer " << w;
 }
