@@ -762,6 +762,12 @@ TEST(CheckerApp, ASpoiltInstallationIdentityIsNamedAndNeverReplaced) {
 // another installation is named, start-up ends, and nothing is written, the proof least of all.
 // A proof that lets a password in under which the index does not open is no proof of the index.
 TEST(CheckerApp, AProofThatCantTellEndsStartUpNamingItAndWritesNothing) {
+    // The proof of "right" made by another installation in other: its path.
+    const auto foreignProof = [](const TempDir& other) {
+        const std::string proof = crypto::PasswordProofPath(other.file("Database Index"));
+        crypto::StorePasswordProof(proof, crypto::DeriveFileKey("right"));
+        return proof;
+    };
     const struct {
         const char* what;
         std::function<void(Installation&)> spoil;
@@ -771,19 +777,17 @@ TEST(CheckerApp, AProofThatCantTellEndsStartUpNamingItAndWritesNothing) {
          [](Installation& i) { std::filesystem::remove(crypto::PasswordProofPath(i.indexPath)); },
          "is missing"},
         {"copied from another installation",
-         [](Installation& i) {
+         [&](Installation& i) {
              TempDir other;
-             const std::string proof = crypto::PasswordProofPath(other.file("Database Index"));
-             crypto::StorePasswordProof(proof, crypto::DeriveFileKey("right"));
+             const std::string proof = foreignProof(other);
              std::filesystem::copy_file(proof, crypto::PasswordProofPath(i.indexPath),
                                         std::filesystem::copy_options::overwrite_existing);
          },
          "belongs to another installation"},
         {"copied with its identity from another installation",
-         [](Installation& i) {
+         [&](Installation& i) {
              TempDir other;
-             const std::string proof = crypto::PasswordProofPath(other.file("Database Index"));
-             crypto::StorePasswordProof(proof, crypto::DeriveFileKey("right"));
+             const std::string proof = foreignProof(other);
              for (const std::string& from : {proof, crypto::InstallationIdentityPath(proof)})
                  std::filesystem::copy_file(
                      from, i.backupFolder + std::filesystem::path(from).filename().string(),
